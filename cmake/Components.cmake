@@ -1,0 +1,30 @@
+# kvo_component(NAME DIR [DEPS ...]): a static library from every .cpp directly in DIR.
+# A folder without sources yet becomes an interface library, so the tree always configures.
+function(kvo_component name dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARGN})
+    kvo_warnings(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# kvo_test_dir(NAME DIR [DEPS ...]): one GoogleTest executable from every .cpp in DIR.
+function(kvo_test_dir name dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    KVO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    KVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  kvo_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "fast")
+endfunction()

@@ -1,0 +1,74 @@
+#pragma once
+// The one door through which the engine touches storage. Tables, memo files, index files and
+// full-text files read and write only through File; tests swap in an in-memory or
+// fault-injecting FileSystem (io/) to simulate short writes, failed writes and crashes.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xbase {
+
+enum class OpenMode {
+    ReadOnly,   // shared read
+    ReadWrite,  // shared read/write ("deny none"); coordination only through byte-range locks
+    Exclusive,  // read/write, no other opener (emulated on POSIX with a lock, see lock/)
+};
+
+// An open file. Not thread-safe; one owner. Every failure throws xbase::Error naming the path.
+class File {
+  public:
+    virtual ~File() = default;
+
+    const std::string& path() const { return path_; }
+
+    // Reads up to n bytes at offset; returns the count read (short only at end of file).
+    virtual std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n) = 0;
+    // Writes all n bytes at offset, extending the file when needed; throws on a short write.
+    virtual void writeAt(std::uint64_t offset, const void* data, std::size_t n) = 0;
+    virtual std::uint64_t size() = 0;
+    virtual void truncate(std::uint64_t size) = 0;
+    // Makes written data durable (fsync or the test double's "sync point").
+    virtual void sync() = 0;
+
+    // Byte-range locks on possibly virtual offsets (beyond end of file). They belong to this
+    // open file, not to the process: two File objects of one process conflict, as on Windows.
+    // tryLock never waits; it returns false when another holder conflicts.
+    virtual bool tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) = 0;
+    // Releases exactly a range taken before.
+    virtual void unlock(std::uint64_t offset, std::uint64_t length) = 0;
+
+    // Reads exactly n bytes or throws CorruptionError("unexpected end of file").
+    void readExact(std::uint64_t offset, void* buffer, std::size_t n);
+
+  protected:
+    explicit File(std::string path) : path_(std::move(path)) {}
+
+  private:
+    std::string path_;
+};
+
+// Opens and finds files. Names are matched without regard to case, as on the suite's file
+// system; new files are created with the case the caller gives.
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+
+    // Opens an existing file (found case-blind). Throws xbase::Error when missing.
+    virtual std::unique_ptr<File> open(const std::filesystem::path& path, OpenMode mode) = 0;
+    // Creates (or truncates) a file with exactly this name, opened read/write.
+    virtual std::unique_ptr<File> create(const std::filesystem::path& path, OpenMode mode) = 0;
+    // The existing path whose name matches case-blind, or nothing. An exact match wins.
+    virtual std::optional<std::filesystem::path> find(const std::filesystem::path& path) = 0;
+    virtual void remove(const std::filesystem::path& path) = 0;
+    virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+
+    // The real file system of the machine.
+    static FileSystem& native();
+};
+
+}  // namespace xbase
