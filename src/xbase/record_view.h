@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/codepage/codepage.h"
 #include "xbase/field.h"
 
 namespace xbase {
@@ -19,6 +20,8 @@ class FieldLayout {
     virtual const std::vector<FieldInfo>& fields() const = 0;
     // The table's own alias (file name without extension), upper case, for ALIAS->FIELD.
     virtual std::string alias() const = 0;
+    // The code page of the stored bytes; functions that work on characters (SORTNAME) convert.
+    virtual CodePage codePage() const = 0;
 };
 
 // One record's bytes as stored (the table's code page), plus what functions like DELETED() and
