@@ -1,0 +1,247 @@
+#include "xbase/io/memory_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "xbase/error.h"
+#include "xbase/io/case_blind.h"
+
+namespace xbase {
+
+struct MemoryFileSystem::Node {
+    struct Range {
+        const void* owner;
+        std::uint64_t offset;
+        std::uint64_t length;
+        bool exclusive;
+    };
+    std::mutex mutex;
+    std::string data;
+    std::vector<Range> locks;
+    int sharedOpeners = 0;
+    bool exclusiveOpener = false;
+};
+
+namespace {
+
+using Node = MemoryFileSystem::Node;
+
+std::string key(const std::filesystem::path& path) {
+    return path.lexically_normal().generic_string();
+}
+
+bool overlaps(std::uint64_t a, std::uint64_t alen, std::uint64_t b, std::uint64_t blen) {
+    return a < b + blen && b < a + alen;
+}
+
+class MemoryFile final : public File {
+  public:
+    MemoryFile(std::string path, std::shared_ptr<Node> node, OpenMode mode)
+        : File(std::move(path)), node_(std::move(node)), mode_(mode) {}
+
+    ~MemoryFile() override {
+        std::lock_guard guard(node_->mutex);
+        auto& locks = node_->locks;
+        locks.erase(std::remove_if(locks.begin(), locks.end(),
+                                   [this](const Node::Range& r) { return r.owner == this; }),
+                    locks.end());
+        if (mode_ == OpenMode::Exclusive)
+            node_->exclusiveOpener = false;
+        else
+            --node_->sharedOpeners;
+    }
+
+    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+        std::lock_guard guard(node_->mutex);
+        const std::string& data = node_->data;
+        if (offset >= data.size())
+            return 0;
+        const std::size_t count = std::min<std::uint64_t>(n, data.size() - offset);
+        std::memcpy(buffer, data.data() + offset, count);
+        return count;
+    }
+
+    void writeAt(std::uint64_t offset, const void* bytes, std::size_t n) override {
+        if (mode_ == OpenMode::ReadOnly)
+            throw Error(path(), "write failed: the file is open for reading only");
+        if (offset + n > (std::uint64_t{1} << 34))
+            throw Error(path(), "write failed: beyond the size a memory file may have");
+        std::lock_guard guard(node_->mutex);
+        std::string& data = node_->data;
+        if (data.size() < offset + n)
+            data.resize(offset + n, '\0');
+        std::memcpy(data.data() + offset, bytes, n);
+    }
+
+    std::uint64_t size() override {
+        std::lock_guard guard(node_->mutex);
+        return node_->data.size();
+    }
+
+    void truncate(std::uint64_t size) override {
+        if (mode_ == OpenMode::ReadOnly)
+            throw Error(path(), "cannot set the file size: the file is open for reading only");
+        if (size > (std::uint64_t{1} << 34))
+            throw Error(path(), "cannot set the file size: too large for a memory file");
+        std::lock_guard guard(node_->mutex);
+        node_->data.resize(size, '\0');
+    }
+
+    void sync() override {}
+
+    bool tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
+        if (length == 0 || offset + length < offset)
+            throw Error(path(), "lock range out of range");
+        std::lock_guard guard(node_->mutex);
+        for (const auto& r : node_->locks) {
+            if (r.owner != this && (exclusive || r.exclusive) &&
+                overlaps(r.offset, r.length, offset, length)) {
+                return false;
+            }
+        }
+        node_->locks.push_back({this, offset, length, exclusive});
+        return true;
+    }
+
+    void unlock(std::uint64_t offset, std::uint64_t length) override {
+        std::lock_guard guard(node_->mutex);
+        auto& locks = node_->locks;
+        const auto it = std::find_if(locks.begin(), locks.end(), [&](const Node::Range& r) {
+            return r.owner == this && r.offset == offset && r.length == length;
+        });
+        if (it == locks.end())
+            throw Error(path(), "unlock of a range that is not locked: " + std::to_string(offset));
+        locks.erase(it);
+    }
+
+  private:
+    std::shared_ptr<Node> node_;
+    OpenMode mode_;
+};
+
+std::unique_ptr<File> openNode(const std::string& name, const std::shared_ptr<Node>& node,
+                               OpenMode mode) {
+    std::lock_guard guard(node->mutex);
+    if (mode == OpenMode::Exclusive) {
+        if (node->exclusiveOpener || node->sharedOpeners > 0)
+            throw Error(name, "cannot open exclusively: the file is in use by another user");
+        node->exclusiveOpener = true;
+    } else {
+        if (node->exclusiveOpener)
+            throw Error(name, "cannot open: the file is in exclusive use by another user");
+        ++node->sharedOpeners;
+    }
+    return std::make_unique<MemoryFile>(name, node, mode);
+}
+
+}  // namespace
+
+MemoryFileSystem::MemoryFileSystem() = default;
+MemoryFileSystem::~MemoryFileSystem() = default;
+
+std::unique_ptr<File> MemoryFileSystem::open(const std::filesystem::path& path, OpenMode mode) {
+    const auto found = find(path);
+    if (!found)
+        throw Error(path.string(), "file not found");
+    std::shared_ptr<Node> node;
+    {
+        std::lock_guard guard(mutex_);
+        node = files_.at(key(*found));
+    }
+    return openNode(found->string(), node, mode);
+}
+
+std::unique_ptr<File> MemoryFileSystem::create(const std::filesystem::path& path, OpenMode mode) {
+    std::shared_ptr<Node> node;
+    {
+        std::lock_guard guard(mutex_);
+        auto& slot = files_[key(path)];
+        if (!slot)
+            slot = std::make_shared<Node>();
+        node = slot;
+    }
+    auto file =
+        openNode(path.string(), node, mode == OpenMode::ReadOnly ? OpenMode::ReadWrite : mode);
+    std::lock_guard guard(node->mutex);
+    node->data.clear();
+    return file;
+}
+
+std::optional<std::filesystem::path> MemoryFileSystem::find(const std::filesystem::path& path) {
+    std::lock_guard guard(mutex_);
+    NameLookup lookup;
+    lookup.exists = [this](const std::filesystem::path& p) {
+        const std::string k = key(p);
+        if (files_.count(k))
+            return true;
+        // A folder exists when some file lies below it.
+        const std::string prefix = k.ends_with('/') ? k : k + "/";
+        const auto it = files_.lower_bound(prefix);
+        return it != files_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+    };
+    lookup.list = [this](const std::filesystem::path& dir) {
+        std::vector<std::string> names;
+        const std::string k = key(dir);
+        const std::string prefix = (k == "." || k.empty()) ? "" : k.ends_with('/') ? k : k + "/";
+        for (const auto& [name, node] : files_) {
+            if (name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const std::string rest = name.substr(prefix.size());
+            const std::string first = rest.substr(0, rest.find('/'));
+            if (names.empty() || names.back() != first)
+                names.push_back(first);
+        }
+        return names;
+    };
+    return resolveCaseBlind(path, lookup);
+}
+
+void MemoryFileSystem::remove(const std::filesystem::path& path) {
+    std::lock_guard guard(mutex_);
+    if (files_.erase(key(path)) == 0)
+        throw Error(path.string(), "cannot remove: not found");
+}
+
+void MemoryFileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::lock_guard guard(mutex_);
+    const auto it = files_.find(key(from));
+    if (it == files_.end())
+        throw Error(from.string(), "cannot rename: not found");
+    auto node = it->second;
+    files_.erase(it);
+    files_[key(to)] = std::move(node);
+}
+
+void MemoryFileSystem::setContents(const std::filesystem::path& path, std::string bytes) {
+    std::shared_ptr<Node> node;
+    {
+        std::lock_guard guard(mutex_);
+        auto& slot = files_[key(path)];
+        if (!slot)
+            slot = std::make_shared<Node>();
+        node = slot;
+    }
+    std::lock_guard guard(node->mutex);
+    node->data = std::move(bytes);
+}
+
+std::string MemoryFileSystem::contents(const std::filesystem::path& path) const {
+    std::shared_ptr<Node> node;
+    {
+        std::lock_guard guard(mutex_);
+        const auto it = files_.find(key(path));
+        if (it == files_.end())
+            throw Error(path.string(), "file not found");
+        node = it->second;
+    }
+    std::lock_guard guard(node->mutex);
+    return node->data;
+}
+
+bool MemoryFileSystem::exists(const std::filesystem::path& path) const {
+    std::lock_guard guard(mutex_);
+    return files_.count(key(path)) > 0;
+}
+
+}  // namespace xbase

@@ -1,0 +1,210 @@
+// The machine's file system: POSIX descriptors, positioned reads and writes, Linux
+// open-file-description locks for byte ranges and flock() for the open modes.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include "xbase/error.h"
+#include "xbase/file.h"
+#include "xbase/io/case_blind.h"
+
+namespace xbase {
+
+namespace {
+
+std::string systemMessage(int err) {
+    return std::generic_category().message(err);
+}
+
+// Exclusive use is emulated with flock(): an exclusive opener holds LOCK_EX, every other
+// opener LOCK_SH, so each side fails at once while the other has the file open. flock()
+// locks belong to the open file, so two opens inside one process exclude each other too.
+void takeOpenLock(int fd, OpenMode mode, const std::string& path) {
+    const int op = (mode == OpenMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    while (::flock(fd, op) != 0) {
+        if (errno == EINTR)
+            continue;
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) {
+            throw Error(path, mode == OpenMode::Exclusive
+                                  ? "cannot open exclusively: the file is in use by another user"
+                                  : "cannot open: the file is in exclusive use by another user");
+        }
+        throw Error(path, "cannot lock the file: " + systemMessage(err));
+    }
+}
+
+class NativeFile final : public File {
+  public:
+    NativeFile(std::string path, int fd, OpenMode mode)
+        : File(std::move(path)), fd_(fd), mode_(mode) {}
+    ~NativeFile() override { ::close(fd_); }
+
+    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+        auto* out = static_cast<char*>(buffer);
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t r = ::pread(fd_, out + done, n - done, toOffset(offset + done));
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw Error(path(), "read failed: " + systemMessage(errno));
+            }
+            if (r == 0)
+                break;
+            done += static_cast<std::size_t>(r);
+        }
+        return done;
+    }
+
+    void writeAt(std::uint64_t offset, const void* data, std::size_t n) override {
+        const auto* in = static_cast<const char*>(data);
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::pwrite(fd_, in + done, n - done, toOffset(offset + done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw Error(path(), "write failed: " + systemMessage(errno));
+            }
+            if (w == 0)
+                throw Error(path(), "write failed: no bytes written");
+            done += static_cast<std::size_t>(w);
+        }
+    }
+
+    std::uint64_t size() override {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0)
+            throw Error(path(), "cannot read the file size: " + systemMessage(errno));
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+
+    void truncate(std::uint64_t size) override {
+        if (::ftruncate(fd_, toOffset(size)) != 0)
+            throw Error(path(), "cannot set the file size: " + systemMessage(errno));
+    }
+
+    void sync() override {
+        if (::fdatasync(fd_) != 0)
+            throw Error(path(), "cannot flush the file: " + systemMessage(errno));
+    }
+
+    bool tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
+        if (exclusive && mode_ == OpenMode::ReadOnly)
+            throw Error(path(), "an exclusive lock needs the file opened for writing");
+        return setLock(offset, length, exclusive ? F_WRLCK : F_RDLCK);
+    }
+
+    void unlock(std::uint64_t offset, std::uint64_t length) override {
+        setLock(offset, length, F_UNLCK);
+    }
+
+  private:
+    off_t toOffset(std::uint64_t offset) const {
+        if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+            throw Error(path(), "offset " + std::to_string(offset) + " is out of range");
+        return static_cast<off_t>(offset);
+    }
+
+    bool setLock(std::uint64_t offset, std::uint64_t length, short type) {
+        if (length == 0 || offset + length < offset ||
+            offset + length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+            throw Error(path(), "lock range " + std::to_string(offset) + "+" +
+                                    std::to_string(length) + " is out of range");
+        }
+        struct flock fl {};
+        fl.l_type = type;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(offset);
+        fl.l_len = static_cast<off_t>(length);
+        while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (type != F_UNLCK && (errno == EAGAIN || errno == EACCES))
+                return false;
+            throw Error(path(), "lock call failed at " + std::to_string(offset) + ": " +
+                                    systemMessage(errno));
+        }
+        return true;
+    }
+
+    int fd_;
+    OpenMode mode_;
+};
+
+class NativeFileSystem final : public FileSystem {
+  public:
+    std::unique_ptr<File> open(const std::filesystem::path& path, OpenMode mode) override {
+        const auto found = find(path);
+        if (!found)
+            throw Error(path.string(), "file not found");
+        const std::string name = found->string();
+        const int flags = (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+        const int fd = ::open(name.c_str(), flags);
+        if (fd < 0)
+            throw Error(name, "cannot open: " + systemMessage(errno));
+        takeOpenLock(fd, mode, name);
+        return std::make_unique<NativeFile>(name, fd, mode);
+    }
+
+    std::unique_ptr<File> create(const std::filesystem::path& path, OpenMode mode) override {
+        const std::string name = path.string();
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw Error(name, "cannot create: " + systemMessage(errno));
+        // Lock before truncating, so a file another user has open is never emptied.
+        takeOpenLock(fd, mode == OpenMode::ReadOnly ? OpenMode::ReadWrite : mode, name);
+        auto file = std::make_unique<NativeFile>(name, fd, mode);
+        file->truncate(0);
+        return file;
+    }
+
+    std::optional<std::filesystem::path> find(const std::filesystem::path& path) override {
+        NameLookup lookup;
+        lookup.exists = [](const std::filesystem::path& p) {
+            std::error_code ec;
+            return std::filesystem::exists(p, ec);
+        };
+        lookup.list = [](const std::filesystem::path& dir) {
+            std::vector<std::string> names;
+            std::error_code ec;
+            for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end;
+                 it.increment(ec)) {
+                names.push_back(it->path().filename().string());
+            }
+            return names;
+        };
+        return resolveCaseBlind(path, lookup);
+    }
+
+    void remove(const std::filesystem::path& path) override {
+        std::error_code ec;
+        if (!std::filesystem::remove(path, ec) || ec)
+            throw Error(path.string(), "cannot remove: " + (ec ? ec.message() : "not found"));
+    }
+
+    void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        std::error_code ec;
+        std::filesystem::rename(from, to, ec);
+        if (ec)
+            throw Error(from.string(), "cannot rename to " + to.string() + ": " + ec.message());
+    }
+};
+
+}  // namespace
+
+FileSystem& FileSystem::native() {
+    static NativeFileSystem instance;
+    return instance;
+}
+
+}  // namespace xbase

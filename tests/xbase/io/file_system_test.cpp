@@ -1,0 +1,124 @@
+// The contract every FileSystem keeps, run against the native one and the in-memory one.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "temp_dir.h"
+#include "xbase/error.h"
+#include "xbase/file.h"
+#include "xbase/io/memory_file_system.h"
+
+namespace xbase {
+namespace {
+
+struct Fixture {
+    virtual ~Fixture() = default;
+    virtual FileSystem& fs() = 0;
+    virtual std::filesystem::path root() const = 0;
+};
+
+struct NativeFixture : Fixture {
+    testing::TempDir dir{"fs-contract"};
+    FileSystem& fs() override { return FileSystem::native(); }
+    std::filesystem::path root() const override { return dir.path(); }
+};
+
+struct MemoryFixture : Fixture {
+    MemoryFileSystem memory;
+    FileSystem& fs() override { return memory; }
+    std::filesystem::path root() const override { return "data"; }
+};
+
+using Factory = std::function<std::unique_ptr<Fixture>()>;
+
+class FileSystemContract : public ::testing::TestWithParam<Factory> {
+  protected:
+    void SetUp() override { fixture_ = GetParam()(); }
+    FileSystem& fs() { return fixture_->fs(); }
+    std::filesystem::path at(const std::string& name) { return fixture_->root() / name; }
+    std::unique_ptr<Fixture> fixture_;
+};
+
+TEST_P(FileSystemContract, ReadsWritesAndTruncates) {
+    auto f = fs().create(at("a.bin"), OpenMode::ReadWrite);
+    f->writeAt(10, "xyz", 3);
+    EXPECT_EQ(f->size(), 13u);
+    char buf[20] = {};
+    EXPECT_EQ(f->readAt(9, buf, 20), 4u);  // short only at end of file
+    EXPECT_EQ(std::string(buf, 4), std::string("\0xyz", 4));
+    EXPECT_THROW(f->readExact(12, buf, 2), CorruptionError);
+    f->truncate(11);
+    EXPECT_EQ(f->size(), 11u);
+    EXPECT_EQ(f->readAt(20, buf, 1), 0u);
+    f->sync();
+}
+
+TEST_P(FileSystemContract, FindsNamesCaseBlindExactMatchWins) {
+    fs().create(at("racnindx.nsx"), OpenMode::ReadWrite);
+    fs().create(at("POPA.DBF"), OpenMode::ReadWrite);
+    fs().create(at("Dup.dbf"), OpenMode::ReadWrite);
+    fs().create(at("DUP.DBF"), OpenMode::ReadWrite);
+
+    EXPECT_EQ(fs().find(at("racnindx.NSX")), at("racnindx.nsx"));
+    EXPECT_EQ(fs().find(at("popa.dbf")), at("POPA.DBF"));
+    EXPECT_EQ(fs().find(at("Dup.dbf")), at("Dup.dbf"));
+    EXPECT_EQ(fs().find(at("dup.dbf")), at("DUP.DBF"));  // smallest of the case-blind matches
+    EXPECT_FALSE(fs().find(at("missing.dbf")).has_value());
+    EXPECT_EQ(fs().open(at("Popa.Dbf"), OpenMode::ReadOnly)->path(), at("POPA.DBF").string());
+    EXPECT_THROW(fs().open(at("missing.dbf"), OpenMode::ReadOnly), Error);
+}
+
+TEST_P(FileSystemContract, ExclusiveOpenShutsOutOtherOpeners) {
+    fs().create(at("t.dbf"), OpenMode::ReadWrite);
+    {
+        auto exclusive = fs().open(at("t.dbf"), OpenMode::Exclusive);
+        EXPECT_THROW(fs().open(at("T.DBF"), OpenMode::ReadWrite), Error);
+        EXPECT_THROW(fs().open(at("t.dbf"), OpenMode::Exclusive), Error);
+        EXPECT_THROW(fs().create(at("t.dbf"), OpenMode::ReadWrite), Error);
+    }
+    {
+        auto shared1 = fs().open(at("t.dbf"), OpenMode::ReadWrite);
+        auto shared2 = fs().open(at("t.dbf"), OpenMode::ReadOnly);
+        try {
+            fs().open(at("t.dbf"), OpenMode::Exclusive);
+            FAIL() << "exclusive open succeeded beside shared openers";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("t.dbf"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_NO_THROW(fs().open(at("t.dbf"), OpenMode::Exclusive));
+}
+
+TEST_P(FileSystemContract, ByteRangeLocksBelongToEachOpenFile) {
+    fs().create(at("t.dbf"), OpenMode::ReadWrite);
+    auto a = fs().open(at("t.dbf"), OpenMode::ReadWrite);
+    auto b = fs().open(at("t.dbf"), OpenMode::ReadWrite);
+    const std::uint64_t high = 0x7FFFFFFEull;
+    const std::uint64_t beyond4g = 4000000000ull + 17;
+
+    EXPECT_TRUE(a->tryLock(high, 1, true));
+    EXPECT_FALSE(b->tryLock(high, 1, true));
+    EXPECT_FALSE(b->tryLock(high, 1, false));
+    EXPECT_TRUE(b->tryLock(high - 1, 1, true));  // the neighbouring byte is free
+    a->unlock(high, 1);
+    EXPECT_TRUE(b->tryLock(high, 1, true));
+
+    EXPECT_TRUE(a->tryLock(beyond4g, 1, false));  // shared locks share
+    EXPECT_TRUE(b->tryLock(beyond4g, 1, false));
+    EXPECT_TRUE(a->tryLock(0x77FFFFFFull, 0x07FFFFFFull, true) == false);  // overlaps b's locks
+    b.reset();  // closing releases every lock of that open file
+    EXPECT_TRUE(a->tryLock(0x77FFFFFFull, 0x07FFFFFFull, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, FileSystemContract,
+    ::testing::Values(Factory([] { return std::make_unique<NativeFixture>(); }),
+                      Factory([] { return std::make_unique<MemoryFixture>(); })),
+    [](const ::testing::TestParamInfo<Factory>& param) {
+        return param.index == 0 ? std::string("Native") : std::string("Memory");
+    });
+
+}  // namespace
+}  // namespace xbase
