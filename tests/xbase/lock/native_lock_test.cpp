@@ -1,0 +1,121 @@
+// Two open files of one table on the real file system, as two programs sharing the books.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "xbase/error.h"
+#include "xbase/file.h"
+#include "xbase/lock/index_lock.h"
+#include "xbase/lock/table_locks.h"
+
+namespace xbase {
+namespace {
+
+class NativeLocks : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::path(KVO_BINARY_DIR) / "test-tmp" /
+               ("native-locks-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        FileSystem::native().create(dir_ / "RACN.DBF", OpenMode::ReadWrite);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::unique_ptr<File> open() {
+        return FileSystem::native().open(dir_ / "RACN.DBF", OpenMode::ReadWrite);
+    }
+
+    static LockPolicy quick() {
+        LockPolicy p;
+        p.wait = std::chrono::milliseconds(20);
+        p.retryEvery = std::chrono::milliseconds(2);
+        return p;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(NativeLocks, RecordHeaderAndTableLocksConflictBetweenOpenFiles) {
+    auto first = open();
+    auto second = open();
+    TableLocks a(*first, LockFamily::Cdx, true, 97, 20, quick());
+    TableLocks b(*second, LockFamily::Cdx, true, 97, 20, quick());
+
+    ASSERT_TRUE(a.tryLockRecord(7));
+    EXPECT_FALSE(b.tryLockRecord(7));
+    EXPECT_TRUE(b.tryLockRecord(8));
+    EXPECT_FALSE(b.tryLockFile());  // record 7 lies in the table range
+    a.unlockRecord(7);
+    EXPECT_TRUE(b.tryLockRecord(7));
+    b.unlockAllRecords();
+
+    a.lockHeader();
+    EXPECT_THROW(b.lockHeader(), LockError);
+    a.unlockHeader();
+    b.lockHeader();
+    b.unlockHeader();
+}
+
+// A program that knows only one variant still collides with our lock taken in both.
+TEST_F(NativeLocks, EitherVariantSeesABothVariantsLock) {
+    auto ours = open();
+    auto structural = open();
+    auto plain = open();
+    TableLocks both(*ours, LockFamily::Cdx, false, 97, 20, quick());
+    LockPolicy single = quick();
+    single.foxVariants = FoxVariants::ByHeaderFlag;
+    TableLocks withFlag(*structural, LockFamily::Cdx, true, 97, 20, single);
+    TableLocks withoutFlag(*plain, LockFamily::Cdx, false, 97, 20, single);
+
+    ASSERT_TRUE(both.tryLockRecord(3));
+    EXPECT_FALSE(withFlag.tryLockRecord(3));
+    EXPECT_FALSE(withoutFlag.tryLockRecord(3));
+    both.unlockRecord(3);
+    ASSERT_TRUE(withoutFlag.tryLockRecord(3));
+    EXPECT_FALSE(both.tryLockRecord(3));
+}
+
+// Under the table lock an NSX table's header is appended to with one byte already covered;
+// releasing the header must not open a hole in the table lock.
+TEST_F(NativeLocks, HeaderUnderTableLockLeavesTheTableLockWhole) {
+    auto first = open();
+    auto second = open();
+    TableLocks a(*first, LockFamily::Nsx, true, 97, 20, quick());
+    TableLocks b(*second, LockFamily::Nsx, true, 97, 20, quick());
+    ASSERT_TRUE(a.tryLockFile());
+    a.lockHeader();
+    a.unlockHeader();
+    LockPolicy plainOnly = quick();
+    plainOnly.foxVariants = FoxVariants::ByHeaderFlag;
+    plainOnly.nsxSchemes = NsxSchemes::Fox;
+    auto third = open();
+    TableLocks foxPlain(*third, LockFamily::Nsx, false, 97, 20, plainOnly);
+    EXPECT_THROW(foxPlain.lockHeader(), LockError);  // its header byte lies in our table range
+    EXPECT_FALSE(b.tryLockRecord(1));
+    a.unlockFile();
+    EXPECT_TRUE(b.tryLockRecord(1));
+}
+
+TEST_F(NativeLocks, IndexReadersShareAndWritersExclude) {
+    auto first = open();
+    auto second = open();
+    IndexLock a(*first, LockFamily::Nsx, quick());
+    IndexLock b(*second, LockFamily::Nsx, quick());
+    a.lockRead();
+    b.lockRead();
+    EXPECT_THROW(b.lockWrite(), Error);  // b holds a read lock: no upgrade
+    b.unlockRead();
+    EXPECT_THROW(b.lockWrite(), LockError);
+    a.unlockRead();
+    b.lockWrite();
+    EXPECT_THROW(a.lockRead(), LockError);
+}
+
+}  // namespace
+}  // namespace xbase
