@@ -1,0 +1,75 @@
+#pragma once
+// Memo files: the texts of a table's memo fields, kept outside the records. A record's memo
+// field holds a reference into the memo file; its form depends on the memo kind:
+//   FPT (FoxPro):   block number, 10 ASCII digits right-aligned (or 4 bytes LE in VFP tables);
+//                   each memo starts with an 8-byte big-endian block header (type, length);
+//   SMT (SIx):      10 binary bytes: type (2, LE), length (4, LE), block (4, LE); the text
+//                   starts right at its block, with no header;
+//   DBT (dBase III): block number as for FPT; 512-byte blocks, text ended by 0x1A.
+// Texts are raw bytes in the table's code page; the table converts them.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "xbase/file.h"
+#include "xbase/lock/lock_policy.h"
+
+namespace xbase {
+
+enum class MemoKind { Fpt, Smt, Dbt };
+
+// The usual extension of a memo kind, upper case: ".FPT", ".SMT", ".DBT".
+const char* memoExtension(MemoKind kind);
+
+// One open memo file. Not thread-safe; one owner (the table).
+class MemoFile {
+  public:
+    virtual ~MemoFile() = default;
+    MemoFile(const MemoFile&) = delete;
+    MemoFile& operator=(const MemoFile&) = delete;
+
+    // Opens an existing memo file; reads and checks its header (CorruptionError when it is
+    // short or names a block size of 0).
+    static std::unique_ptr<MemoFile> open(MemoKind kind, std::unique_ptr<File> file);
+    // Writes the header of a new, empty memo file (64-byte blocks for FPT and SMT) into `file`,
+    // which must be empty.
+    static std::unique_ptr<MemoFile> create(MemoKind kind, std::unique_ptr<File> file);
+
+    // The reference a field of `fieldLength` bytes holds when it has no memo: blanks, or
+    // zero bytes for a 4-byte binary block number.
+    static std::string blankReference(int fieldLength);
+
+    // The text `reference` (a memo field's stored bytes) points to; "" for no memo.
+    // Throws CorruptionError naming this file when the reference is malformed or points beyond
+    // the end of the file, xbase::Error when the memo holds something other than text.
+    virtual std::string read(std::string_view reference) = 0;
+
+    // Stores `text` for a field that now holds `reference` and returns the field's new
+    // reference (same length). The old blocks are reused when the text fits into them,
+    // otherwise the text goes to the end of the file. An empty text gives a no-memo reference
+    // and writes nothing. In shared use the memo lock is held around the allocation.
+    virtual std::string write(std::string_view reference, std::string_view text) = 0;
+
+    MemoKind kind() const { return kind_; }
+    File& file() { return *file_; }
+    std::uint32_t blockSize() const { return blockSize_; }
+
+    // From now on every write takes the memo file lock (waiting per `policy`) and re-reads
+    // the header under it, as other programs may append to the file meanwhile.
+    void shareWith(LockPolicy policy) { sharedPolicy_ = policy; }
+
+  protected:
+    MemoFile(MemoKind kind, std::unique_ptr<File> file) : kind_(kind), file_(std::move(file)) {}
+
+    std::optional<LockPolicy> sharedPolicy_;
+    std::uint32_t blockSize_ = 0;
+
+  private:
+    MemoKind kind_;
+    std::unique_ptr<File> file_;
+};
+
+}  // namespace xbase
