@@ -1,0 +1,111 @@
+#include "kvo/ui/scripted_ui.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace kvo {
+
+void ScriptedUi::queueAnswer(bool yesOrOk) {
+    answers_.emplace_back(yesOrOk);
+}
+
+void ScriptedUi::queueArchive(std::optional<std::filesystem::path> chosen) {
+    answers_.emplace_back(std::move(chosen));
+}
+
+std::vector<ScriptedUi::Call> ScriptedUi::callsOf(CallKind kind) const {
+    std::vector<Call> out;
+    for (const Call& c : calls_) {
+        if (c.call == kind)
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<std::string> ScriptedUi::messages() const {
+    std::vector<std::string> out;
+    for (const Call& c : calls_) {
+        if (c.call == CallKind::Message)
+            out.push_back(c.text);
+    }
+    return out;
+}
+
+bool ScriptedUi::nextQuestionAnswer(const char* question) {
+    if (answers_.empty())
+        return defaultAnswer_;
+    const bool* answer = std::get_if<bool>(&answers_.front());
+    if (answer == nullptr)
+        throw std::logic_error(std::string("ScriptedUi: next scripted answer is an archive "
+                                           "choice, but the code asked ") +
+                               question);
+    const bool value = *answer;
+    answers_.pop_front();
+    return value;
+}
+
+void ScriptedUi::message(const std::string& caption, const std::string& text, MessageKind kind) {
+    calls_.push_back({CallKind::Message, caption, text, 0, kind, std::nullopt});
+}
+
+bool ScriptedUi::askYesNo(const std::string& caption, const std::string& text) {
+    calls_.push_back({CallKind::AskYesNo, caption, text, 0, MessageKind::Plain, std::nullopt});
+    return nextQuestionAnswer("a yes/no question");
+}
+
+bool ScriptedUi::askOkCancel(const std::string& caption, const std::string& text) {
+    calls_.push_back({CallKind::AskOkCancel, caption, text, 0, MessageKind::Plain, std::nullopt});
+    return nextQuestionAnswer("an OK/cancel question");
+}
+
+std::optional<std::filesystem::path> ScriptedUi::chooseArchive(const ArchiveChoice& choice) {
+    calls_.push_back({CallKind::ChooseArchive, "", "", 0, MessageKind::Plain, choice});
+    if (answers_.empty())
+        return std::nullopt;
+    auto* chosen = std::get_if<std::optional<std::filesystem::path>>(&answers_.front());
+    if (chosen == nullptr)
+        throw std::logic_error(
+            "ScriptedUi: next scripted answer is a question answer, but the code asked for "
+            "the archive file");
+    std::optional<std::filesystem::path> value = std::move(*chosen);
+    answers_.pop_front();
+    return value;
+}
+
+void ScriptedUi::showRunLog() {
+    calls_.push_back({CallKind::ShowRunLog, "", "", 0, MessageKind::Plain, std::nullopt});
+}
+
+void ScriptedUi::appendLog(const std::string& line) {
+    calls_.push_back({CallKind::AppendLog, "", line, 0, MessageKind::Plain, std::nullopt});
+    runLog_.push_back(line);
+}
+
+void ScriptedUi::replaceLastLog(const std::string& line) {
+    calls_.push_back({CallKind::ReplaceLastLog, "", line, 0, MessageKind::Plain, std::nullopt});
+    if (runLog_.empty())
+        runLog_.push_back(line);
+    else
+        runLog_.back() = line;
+}
+
+void ScriptedUi::setProgressVisible(bool visible) {
+    calls_.push_back(
+        {CallKind::ProgressVisible, "", "", visible ? 1 : 0, MessageKind::Plain, std::nullopt});
+}
+
+void ScriptedUi::setProgressMaximum(std::int64_t maximum) {
+    calls_.push_back(
+        {CallKind::ProgressMaximum, "", "", maximum, MessageKind::Plain, std::nullopt});
+}
+
+void ScriptedUi::setProgressPosition(std::int64_t position) {
+    calls_.push_back(
+        {CallKind::ProgressPosition, "", "", position, MessageKind::Plain, std::nullopt});
+}
+
+void ScriptedUi::setStatusText(const std::string& text) {
+    calls_.push_back({CallKind::StatusText, "", text, 0, MessageKind::Plain, std::nullopt});
+}
+
+}  // namespace kvo
