@@ -1,0 +1,100 @@
+#pragma once
+// One B+ tree of an index file (a tag, or a format's tag directory), independent of the page
+// format (see page_codec.h for how a format plugs in).
+//
+// The root stays at its page for the tree's whole life: when the root splits, its content moves
+// into two new pages and the root becomes their parent, so a tag header never changes.
+// Decoded pages are cached; a caller that learns that another process changed the file calls
+// dropCache(). Not thread-safe. Every method may throw xbase::Error from the file and
+// CorruptionError when the pages do not form a valid tree (bad pointers, cycles, pages that
+// decode badly); a damaged tree is never written to by the read methods.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "xbase/file.h"
+#include "xbase/index/page_codec.h"
+#include "xbase/order.h"
+
+namespace xbase {
+
+class BTree {
+  public:
+    // `file`, `codec` and `allocator` must outlive the tree. `root` is the root page.
+    BTree(File& file, const PageCodec& codec, PageAllocator& allocator, PageId root);
+
+    // Writes an empty root leaf at `page`.
+    static void writeEmptyRoot(File& file, const PageCodec& codec, PageId page);
+
+    PageId root() const { return root_; }
+
+    // Navigation in stored (ascending) order; nothing when there is no such entry.
+    std::optional<KeyEntry> first();
+    std::optional<KeyEntry> last();
+    std::optional<KeyEntry> lowerBound(const KeyEntry& probe);  // first entry >= probe
+    std::optional<KeyEntry> after(const KeyEntry& probe);       // first entry > probe
+    std::optional<KeyEntry> before(const KeyEntry& probe);      // last entry < probe
+    std::optional<KeyEntry> atOrBefore(const KeyEntry& probe);  // last entry <= probe
+    // Whether some entry has exactly these key bytes (any record number).
+    bool containsKey(const std::string& key);
+
+    // Adds an entry; returns false when exactly this (key, recno) is present already.
+    bool insert(const KeyEntry& entry);
+    // Removes an entry; returns false when it is not present.
+    bool erase(const KeyEntry& entry);
+    // Replaces the whole content by `sorted` (ascending, no duplicates), filling pages as full as
+    // they go. `progress` (may be empty) gets the percentage of pages written.
+    void build(const std::vector<KeyEntry>& sorted, const ProgressFn& progress = {});
+    // Frees every page of the tree, the root included. The tree must not be used afterwards.
+    void releaseAll();
+
+    // Calls `visit` for every entry in ascending order.
+    void forEach(const std::function<void(const KeyEntry&)>& visit);
+
+    struct Shape {
+        std::uint64_t entries = 0;
+        int depth = 0;              // 1 for a tree that is a single leaf
+        std::vector<PageId> pages;  // every page of the tree, the root first
+    };
+    // Checks every structural rule (entry order, interior entries equal their child's greatest
+    // entry, all leaves at one depth, no empty page below the root, sibling links of every
+    // level, no page used twice) and returns the tree's shape. Throws CorruptionError naming
+    // the first broken rule.
+    Shape verify();
+
+    void dropCache() { cache_.clear(); }
+
+  private:
+    struct Step {
+        PageId page;
+        std::size_t index;  // which child was taken
+    };
+    const Node& load(PageId page);
+    void store(PageId page, const Node& node);
+    PageId descend(const KeyEntry& probe, std::vector<Step>* path);
+    const Node& leafAt(PageId page);
+    std::optional<KeyEntry> firstOfLeafChain(PageId page);
+    std::optional<KeyEntry> lastOfLeafChain(PageId page);
+    void rebalanceAfterGrowth(std::vector<Step>& path, PageId page, Node node);
+    void rebalanceAfterShrink(std::vector<Step>& path, PageId page, Node node);
+    void propagateLast(const std::vector<Step>& path, const Node& node);
+    bool mergeWithNeighbour(std::vector<Step>& path, PageId page, const Node& node);
+    void unlink(const Node& node, PageId page);
+    void setLink(PageId page, bool leftSide, PageId target);
+    std::pair<Node, Node> split(const Node& node) const;
+    void splitRoot(const Node& node);
+    std::vector<PageId> collectPages();
+    std::uint64_t pageLimit();
+    [[noreturn]] void corrupt(PageId page, const std::string& what) const;
+
+    File& file_;
+    const PageCodec& codec_;
+    PageAllocator& allocator_;
+    PageId root_;
+    std::unordered_map<PageId, Node> cache_;
+};
+
+}  // namespace xbase

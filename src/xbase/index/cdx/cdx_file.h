@@ -1,0 +1,164 @@
+#pragma once
+// A CDX compound index file: the tag directory and its tags (layout in the project's format
+// notes on CDX; page and header codecs in cdx_codec.h and cdx_header.h).
+//
+// One object per open file and one owner; not thread-safe. In shared mode every access takes the
+// file's index lock (xbase/lock/index_lock.h): reads shared, writes exclusive. After taking it the
+// file re-reads the free-list head and the change counter and drops its cached pages when
+// another process changed them; after each write it increments the change counter before it
+// unlocks. Tags added or removed by another process are seen after reopening.
+//
+// As a RecordWriteListener the file keeps every tag right on record writes: an appended record
+// gets its keys, an edited one changes a tag only when its key or FOR membership changed,
+// deletion marks change nothing, a pack rebuilds every tag from the RecordSource.
+//
+// Damaged files throw CorruptionError and are never written by reads.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "xbase/file.h"
+#include "xbase/index/cdx/cdx_tag.h"
+#include "xbase/index/key_maker.h"
+#include "xbase/index/page_codec.h"
+#include "xbase/lock/index_lock.h"
+#include "xbase/order.h"
+
+namespace xbase {
+
+struct CdxOptions {
+    bool shared = false;  // lock around every access and watch the change counter
+    LockPolicy lockPolicy{};
+};
+
+struct CdxTagSpec {
+    std::string name;  // 1..10 characters; stored upper case
+    std::string keyExpression;
+    std::string forExpression;  // "" for none
+    bool unique = false;
+    bool descending = false;
+};
+
+struct CdxVerifyReport {
+    struct Tag {
+        std::string name;
+        std::uint64_t keys = 0;
+        int depth = 0;
+        std::size_t pages = 0;
+    };
+    std::vector<Tag> tags;
+    std::size_t freePages = 0;
+    std::size_t unusedPages = 0;  // pages neither in a tree, a header nor the free list
+};
+
+class CdxFile : public RecordWriteListener, private PageAllocator {
+  public:
+    // Opens an existing file. `keys` turns tag expressions into key makers and must outlive the
+    // CdxFile. Throws CorruptionError for a file that is not a readable CDX.
+    static std::unique_ptr<CdxFile> open(std::unique_ptr<File> file, const KeyMakerFactory& keys,
+                                         CdxOptions options = {});
+    // Writes an empty index (directory only) into `file`, which must be empty or is truncated.
+    static std::unique_ptr<CdxFile> create(std::unique_ptr<File> file, const KeyMakerFactory& keys,
+                                           CdxOptions options = {});
+    ~CdxFile() override;
+    CdxFile(const CdxFile&) = delete;
+    CdxFile& operator=(const CdxFile&) = delete;
+
+    const std::string& path() const { return file_->path(); }
+    File& file() { return *file_; }
+
+    // Tags in creation order (ascending header offsets).
+    std::size_t tagCount() const { return tags_.size(); }
+    CdxTag& tag(std::size_t index) { return *tags_.at(index); }
+    // The tag named `name` (case-blind), or nullptr.
+    CdxTag* findTag(std::string_view name);
+
+    // Builds a tag over every record of `source` (deleted ones included), replacing a tag of the
+    // same name. Throws xbase::Error for a bad name or an expression that does not compile or
+    // gives no usable key. References to a replaced tag become invalid.
+    CdxTag& createTag(const CdxTagSpec& spec, RecordSource& source,
+                      const ProgressFn& progress = {});
+    // Removes the tag and frees its pages. Throws xbase::Error when there is no such tag.
+    void deleteTag(std::string_view name);
+    // Rebuilds every tag from `source`.
+    void rebuild(RecordSource& source, const ProgressFn& progress = {});
+
+    // The records that tablePacked() rebuilds from; may be null (then tablePacked throws).
+    void setRecordSource(RecordSource* source) { source_ = source; }
+    void recordWritten(std::uint32_t recno, std::string_view before,
+                       std::string_view after) override;
+    void tablePacked() override;
+
+    // Checks every tree and that no page is used twice. Throws CorruptionError on damage.
+    CdxVerifyReport verify();
+
+    std::uint32_t changeCounter() const { return counter_; }
+
+    // For CdxTag: runs `fn` under the read (or write) lock with fresh caches.
+    template <typename Fn>
+    auto read(Fn&& fn) {
+        Access access(*this, false);
+        return fn();
+    }
+    template <typename Fn>
+    auto write(Fn&& fn) {
+        Access access(*this, true);
+        if constexpr (std::is_void_v<decltype(fn())>) {
+            fn();
+            access.commit();
+        } else {
+            auto result = fn();
+            access.commit();
+            return result;
+        }
+    }
+
+  private:
+    friend class CdxTag;  // its tree allocates pages from this file
+
+    // Holds the index lock (shared mode) for one access; the outermost write access increments
+    // the change counter when it ends, also when it ends by an exception.
+    class Access {
+      public:
+        Access(CdxFile& file, bool write);
+        ~Access();
+        void commit();
+
+      private:
+        CdxFile& file_;
+        bool write_;
+        bool committed_ = false;
+    };
+
+    CdxFile(std::unique_ptr<File> file, const KeyMakerFactory& keys, CdxOptions options);
+    void load();
+    void refresh();
+    void finishWrite();
+    void dropCaches();
+    std::unique_ptr<CdxTag> makeTag(const std::string& name, std::uint32_t offset,
+                                    const CdxTagHeader& header);
+    CdxTagHeader readHeader(std::uint32_t offset);
+    void removeTag(std::size_t index);
+    std::vector<PageId> freeListPages();
+    PageId allocate() override;
+    void release(PageId page) override;
+
+    std::unique_ptr<File> file_;
+    const KeyMakerFactory& keys_;
+    CdxOptions options_;
+    std::unique_ptr<IndexLock> lock_;
+    CdxTagHeader directoryHeader_;
+    std::unique_ptr<CdxPageCodec> directoryCodec_;
+    std::unique_ptr<BTree> directory_;
+    std::vector<std::unique_ptr<CdxTag>> tags_;
+    std::uint32_t freeHead_ = 0;
+    std::uint32_t counter_ = 0;
+    std::uint64_t fileEnd_ = 0;
+    int writeDepth_ = 0;
+    RecordSource* source_ = nullptr;
+};
+
+}  // namespace xbase

@@ -1,0 +1,271 @@
+#include "xbase/index/nsx/nsx_page.h"
+
+#include <algorithm>
+
+#include "xbase/error.h"
+
+namespace xbase::nsx {
+
+namespace {
+
+std::uint32_t getLe(const std::uint8_t* p, int width) {
+    std::uint32_t v = 0;
+    for (int i = width - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+void putLe(std::vector<std::uint8_t>& out, std::uint32_t v, int width) {
+    for (int i = 0; i < width; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void setLe(std::uint8_t* p, std::uint32_t v, int width) {
+    for (int i = 0; i < width; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Reads one leaf page sequentially, keeping the key before the current entry.
+class LeafReader {
+  public:
+    LeafReader(const PageFormat& f, PageId page, const std::vector<std::uint8_t>& b)
+        : f_(f), page_(page), b_(b) {}
+
+    NsxNode read(const std::optional<std::string>& previous) {
+        NsxNode node;
+        node.leaf = true;
+        node.recnoWidth = b_[1];
+        const std::size_t count = getLe(&b_[2], 2);
+        end_ = getLe(&b_[4], 2);
+        if (node.recnoWidth < 1 || node.recnoWidth > 4)
+            fail(1, "leaf record number width is not 1..4");
+        if (end_ < kLeafHeader || end_ > kPageSize)
+            fail(4, "leaf free offset outside the page");
+        std::optional<std::string> prev = previous;
+        std::size_t pos = kLeafHeader;
+        for (std::size_t i = 0; i < count; ++i) {
+            KeyEntry e = entry(pos, node.recnoWidth, prev);
+            prev = e.key;
+            node.entries.push_back(std::move(e));
+        }
+        return node;
+    }
+
+  private:
+    KeyEntry entry(std::size_t& pos, int width, const std::optional<std::string>& prev) {
+        const std::size_t L = static_cast<std::size_t>(f_.keyLength);
+        need(pos, static_cast<std::size_t>(width) + 1);
+        KeyEntry e;
+        e.recno = getLe(&b_[pos], width);
+        const std::size_t size = b_[pos + width] == 0 ? 256 : b_[pos + width];
+        if (size == static_cast<std::size_t>(width) + 1) {
+            if (!prev)
+                fail(pos, "leaf entry repeats a key but no key comes before it");
+            e.key = *prev;
+            pos += size;
+            return e;
+        }
+        if (size < static_cast<std::size_t>(width) + 2)
+            fail(pos, "leaf entry size too small");
+        need(pos, size);
+        const std::size_t dup = b_[pos + width + 1];
+        const std::size_t m = size - width - 2;
+        const std::size_t data = pos + width + 2;
+        if (dup > L || dup + m > L)
+            fail(pos, "leaf entry longer than the key");
+        if (dup > 0 && (!prev || prev->size() < dup))
+            fail(pos, "leaf entry shares bytes with a key that does not exist");
+        e.key = prev ? prev->substr(0, dup) : std::string();
+        if (dup + m == L) {
+            e.key.append(reinterpret_cast<const char*>(&b_[data]), m);
+        } else {
+            decodeRuns(data, data + m, L, e.key);
+            e.key.resize(L, f_.pad);
+        }
+        pos += size;
+        return e;
+    }
+
+    void decodeRuns(std::size_t from, std::size_t to, std::size_t L, std::string& key) {
+        for (std::size_t i = from; i < to;) {
+            if (b_[i] != 0xFF) {
+                key.push_back(static_cast<char>(b_[i++]));
+            } else if (i + 1 < to && b_[i + 1] == 0x01) {
+                key.push_back('\xFF');
+                i += 2;
+            } else if (i + 2 < to) {
+                key.append(b_[i + 1], static_cast<char>(b_[i + 2]));
+                i += 3;
+            } else {
+                fail(i, "leaf entry ends inside a run");
+            }
+            if (key.size() > L)
+                fail(i, "leaf entry decodes longer than the key");
+        }
+    }
+
+    void need(std::size_t pos, std::size_t n) const {
+        if (pos + n > end_)
+            fail(pos, "leaf entry runs past the used part of the page");
+    }
+    [[noreturn]] void fail(std::size_t at, const std::string& what) const {
+        throw CorruptionError(f_.path, page_ + at, what);
+    }
+
+    const PageFormat& f_;
+    PageId page_;
+    const std::vector<std::uint8_t>& b_;
+    std::size_t end_ = 0;
+};
+
+PageId toOffset(const PageFormat& f, std::uint32_t stored) {
+    return f.pageNumbers ? static_cast<PageId>(stored) * kPageSize : stored;
+}
+
+std::uint32_t toStored(const PageFormat& f, PageId page) {
+    return static_cast<std::uint32_t>(f.pageNumbers ? page / kPageSize : page);
+}
+
+NsxNode decodeBranch(const PageFormat& f, PageId page, const std::vector<std::uint8_t>& b) {
+    const std::size_t L = static_cast<std::size_t>(f.keyLength);
+    NsxNode node;
+    node.leaf = false;
+    const std::size_t count = getLe(&b[2], 2);
+    if (count > branchCapacity(f.keyLength))
+        throw CorruptionError(f.path, page + 2, "branch page holds more keys than fit");
+    const auto child = [&](std::size_t at) {
+        const PageId p = toOffset(f, getLe(&b[at], 4));
+        if (p == 0 || p % kPageSize != 0)
+            throw CorruptionError(f.path, page + at, "branch page points to no page");
+        return p;
+    };
+    node.children.push_back(child(4));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = kBranchHeader + i * (L + 8);
+        node.children.push_back(child(at));
+        node.entries.push_back({std::string(reinterpret_cast<const char*>(&b[at + 8]), L),
+                                getLe(&b[at + 4], 4)});
+    }
+    return node;
+}
+
+void encodeRuns(const std::string& c, std::vector<std::uint8_t>& out) {
+    for (std::size_t i = 0; i < c.size();) {
+        const char b = c[i];
+        std::size_t run = 1;
+        while (i + run < c.size() && c[i + run] == b && run < 255)
+            ++run;
+        if (b == '\xFF') {
+            if (run >= 2) {
+                out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(run), 0xFF});
+                i += run;
+            } else {
+                out.insert(out.end(), {0xFF, 0x01});
+                ++i;
+            }
+        } else if (run >= 4) {
+            out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(run),
+                                   static_cast<std::uint8_t>(b)});
+            i += run;
+        } else {
+            out.push_back(static_cast<std::uint8_t>(b));
+            ++i;
+        }
+    }
+}
+
+void encodeEntry(const PageFormat& f, const KeyEntry& e, const std::optional<std::string>& prev,
+                 int width, std::vector<std::uint8_t>& out) {
+    const std::size_t L = static_cast<std::size_t>(f.keyLength);
+    putLe(out, e.recno, width);
+    std::size_t dup = 0;
+    if (prev) {
+        const std::size_t n = std::min(L, prev->size());
+        while (dup < n && (*prev)[dup] == e.key[dup])
+            ++dup;
+        if (dup == L) {
+            out.push_back(static_cast<std::uint8_t>(width + 1));
+            return;
+        }
+    }
+    const std::string rest = e.key.substr(dup);
+    const std::size_t kept = rest.find_last_not_of(f.pad);
+    if (kept == std::string::npos) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(width + 2), static_cast<std::uint8_t>(dup)});
+        return;
+    }
+    std::vector<std::uint8_t> coded;
+    encodeRuns(rest.substr(0, kept + 1), coded);
+    const bool raw = coded.size() >= rest.size();
+    const std::size_t m = raw ? rest.size() : coded.size();
+    out.push_back(static_cast<std::uint8_t>((width + 2 + m) & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(dup));
+    if (raw)
+        out.insert(out.end(), rest.begin(), rest.end());
+    else
+        out.insert(out.end(), coded.begin(), coded.end());
+}
+
+}  // namespace
+
+int recnoWidthFor(std::uint32_t recno) {
+    return recno < 0x10000u ? 2 : recno < 0x1000000u ? 3 : 4;
+}
+
+NsxNode decodePage(const PageFormat& format, PageId page, const std::vector<std::uint8_t>& bytes,
+                   const std::optional<std::string>& previous) {
+    const std::uint8_t type = bytes[0];
+    if (type == kFreePageMark)
+        throw CorruptionError(format.path, page, "tree points to a free page");
+    if (type > 3)
+        throw CorruptionError(format.path, page, "page type is not branch or leaf");
+    if ((type & kLeafFlag) == 0)
+        return decodeBranch(format, page, bytes);
+    return LeafReader(format, page, bytes).read(previous);
+}
+
+LeafBody encodeLeafEntries(const PageFormat& format, const std::vector<KeyEntry>& entries,
+                           const std::optional<std::string>& previous, int recnoWidth) {
+    LeafBody body;
+    std::optional<std::string> prev = previous;
+    for (const auto& e : entries) {
+        body.starts.push_back(kLeafHeader + body.bytes.size());
+        encodeEntry(format, e, prev, recnoWidth, body.bytes);
+        prev = e.key;
+    }
+    return body;
+}
+
+std::optional<std::vector<std::uint8_t>> encodePage(const PageFormat& format, const NsxNode& node,
+                                                    bool isRoot,
+                                                    const std::optional<std::string>& previous) {
+    std::vector<std::uint8_t> page(kPageSize, 0);
+    const std::uint8_t rootBit = isRoot ? kRootFlag : 0;
+    if (node.leaf) {
+        const LeafBody body = encodeLeafEntries(format, node.entries, previous, node.recnoWidth);
+        if (kLeafHeader + body.bytes.size() > kPageSize)
+            return std::nullopt;
+        page[0] = kLeafFlag | rootBit;
+        page[1] = static_cast<std::uint8_t>(node.recnoWidth);
+        setLe(&page[2], static_cast<std::uint32_t>(node.entries.size()), 2);
+        setLe(&page[4], static_cast<std::uint32_t>(kLeafHeader + body.bytes.size()), 2);
+        std::copy(body.bytes.begin(), body.bytes.end(), page.begin() + kLeafHeader);
+        return page;
+    }
+    if (node.entries.size() > branchCapacity(format.keyLength))
+        return std::nullopt;
+    const std::size_t L = static_cast<std::size_t>(format.keyLength);
+    page[0] = kBranchType | rootBit;
+    page[1] = 4;
+    setLe(&page[2], static_cast<std::uint32_t>(node.entries.size()), 2);
+    setLe(&page[4], toStored(format, node.children.at(0)), 4);
+    for (std::size_t i = 0; i < node.entries.size(); ++i) {
+        std::uint8_t* at = &page[kBranchHeader + i * (L + 8)];
+        setLe(at, toStored(format, node.children.at(i + 1)), 4);
+        setLe(at + 4, node.entries[i].recno, 4);
+        std::copy(node.entries[i].key.begin(), node.entries[i].key.end(), at + 8);
+    }
+    return page;
+}
+
+}  // namespace xbase::nsx
