@@ -1,6 +1,7 @@
 #pragma once
 // Compiled xBase expressions: filters, index keys and FOR conditions share one parser and one
 // evaluator, so a key is computed the same way whoever asks for it.
+// The language (operators, functions, comparison rules) is described in formats/expressions.md.
 
 #include <functional>
 #include <map>
@@ -9,40 +10,55 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/codepage/codepage.h"
 #include "xbase/expr/value.h"
 #include "xbase/record_view.h"
 
 namespace xbase {
 
-// User-defined functions callable from expressions (e.g. SORTNAME). Names are case-blind.
-// The standard registry holds the built-ins' companions that the books need (SORTNAME).
+// What a registered function learns about the evaluation besides its arguments.
+struct CallContext {
+    // Code page of the character bytes in the arguments and in the result (the layout's).
+    CodePage codePage = CodePage::Cp852;
+};
+
+// A function callable from expressions besides the built-ins (e.g. SORTNAME).
+struct UserFunction {
+    // Gets exactly `arity` arguments; returns a value of type `resultType`. Throws
+    // ExpressionError for arguments it cannot take (e.g. a wrong type).
+    using Function = std::function<Value(const std::vector<Value>& args, const CallContext&)>;
+
+    int arity = 1;
+    char resultType = 'C';  // known at compile time, so keys get their type and length
+    Function fn;
+};
+
+// A set of user functions, looked up by name without regard to case. Built-in functions
+// (STR, SUBSTR, ...) are not in it and win over a registered function of the same name.
 class FunctionRegistry {
   public:
-    using Function = std::function<Value(const std::vector<Value>& args)>;
+    using Function = UserFunction::Function;
 
-    // `arity` is the exact argument count; the result type letter lets keys get their type
-    // and length at compile time.
+    // Adds or replaces `name`. `arity` is the exact argument count.
     void add(std::string name, int arity, char resultType, Function fn);
-    const struct UserFunction* find(std::string_view name) const;
+    // The function called `name` (any case), or nullptr. The pointer stays valid until the
+    // registry changes; compiled expressions keep their own copy.
+    const UserFunction* find(std::string_view name) const;
 
-    // Registry with SORTNAME(c) → c's collation key (same length).
+    // Registry with SORTNAME(c): c's Slovenian collation key (sortnameKey), same length, worked
+    // out in Windows-1250 and given back in the layout's code page.
     static const FunctionRegistry& standard();
 
   private:
-    std::map<std::string, struct UserFunction, std::less<>> functions_;
-};
-
-struct UserFunction {
-    int arity = 1;
-    char resultType = 'C';
-    FunctionRegistry::Function fn;
+    std::map<std::string, UserFunction, std::less<>> functions_;  // keys upper case
 };
 
 class Expression {
   public:
-    // Compiles `text` against the fields of `layout`. Unknown fields or functions, wrong
-    // argument counts and type errors that can be seen without data throw ExpressionError.
-    // `layout` must outlive the expression.
+    // Compiles `text` against the fields of `layout`. Unknown fields, aliases or functions,
+    // wrong argument counts and type errors (all types are known without data) throw
+    // ExpressionError. `layout` is read only during the call; the expression keeps the field
+    // offsets, the record length and the code page it needs.
     static Expression compile(std::string_view text, const FieldLayout& layout,
                               const FunctionRegistry& functions = FunctionRegistry::standard());
 
@@ -50,23 +66,35 @@ class Expression {
     Expression& operator=(Expression&&) noexcept;
     ~Expression();
 
-    const std::string& text() const;
+    const std::string& text() const { return text_; }
     // Type of the result: 'C', 'N', 'D' or 'L'.
     char resultType() const;
-    // For a character result: its length on the blank record (the key length rule).
-    int resultLength() const;
+    // Length of the result on the blank record of the layout: for a character result the key
+    // length rule (a field gives its width, TRIM() gives 0); 8 for numbers and dates, 1 for
+    // logicals.
+    int resultLength() const { return resultLength_; }
 
-    // Evaluates against one record. Throws ExpressionError on a run-time type error.
+    // Evaluates against one record. Throws ExpressionError when a function refuses its
+    // arguments, and xbase::Error when the record is shorter than the layout's records.
     Value evaluate(const RecordView& record) const;
-    // REQUIRES: resultType() == 'L'.
+    // REQUIRES: resultType() == 'C'. The character result without building a Value: the view
+    // points into `buffer` or into the record's bytes and stays valid while both are unchanged.
+    // Faster than evaluate() for index keys. Throws as evaluate() does.
+    std::string_view evaluateText(const RecordView& record, std::string& buffer) const;
+    // REQUIRES: resultType() == 'L'. Throws as evaluate() does.
     bool test(const RecordView& record) const;
 
+    // The compiled tree; defined inside the expr folder.
     struct Node;
 
   private:
-    explicit Expression(std::string text, std::unique_ptr<Node> root);
+    Expression(std::string text, std::unique_ptr<Node> root, std::size_t recordLength,
+               CodePage codePage);
+
     std::string text_;
     std::unique_ptr<Node> root_;
+    std::size_t recordLength_ = 0;
+    CodePage codePage_ = CodePage::Cp852;
     int resultLength_ = 0;
 };
 

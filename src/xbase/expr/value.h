@@ -10,9 +10,12 @@
 
 namespace xbase {
 
+// A number with the display form STR() gives it when no width is passed: `width` characters in
+// all (sign, digits and point included) with `decimals` digits after the point. A field
+// N(w, d) yields width w and decimals d; an integer yields width 10 (20 above ten digits).
 struct Number {
     double value = 0;
-    int width = 10;  // display width used by STR() without a width
+    int width = 10;
     int decimals = 0;
 };
 
