@@ -316,6 +316,7 @@ CdxTag& CdxFile::createTag(const CdxTagSpec& spec, RecordSource& source,
         const auto bytes = header.serialize();
         file_->writeAt(offset, bytes.data(), bytes.size());
         auto tag = makeTag(name, offset, header);
+        BTree::writeEmptyRoot(*file_, tag->codec(), header.root);
         const auto entries = tag->entriesFor(source, [&](int p) {
             if (progress) {
                 progress(p * 4 / 5);

@@ -48,8 +48,9 @@ class CdxTag : public Order {
     // Why the tag is not maintainable ("" when it is).
     std::string notMaintainableReason() const;
 
-    // For CdxFile: the tree, without locking.
+    // For CdxFile: the tree (without locking) and the page codec.
     BTree& tree() { return tree_; }
+    const CdxPageCodec& codec() const { return codec_; }
     // For CdxFile: updates this tag for one record write. REQUIRES: the write lock is held.
     void apply(std::uint32_t recno, std::string_view before, std::string_view after);
     // For CdxFile: all (key, recno) entries the tag should hold for `source`, sorted, FOR and

@@ -1,0 +1,394 @@
+#include "xbase/index/nsx/nsx_tree.h"
+
+#include <algorithm>
+#include <set>
+
+#include "xbase/error.h"
+
+namespace xbase::nsx {
+
+namespace {
+
+// Deeper than any real tree (a 250-byte key still gives 3 keys per branch); a deeper descent
+// means a cycle of pointers.
+constexpr int kMaxDepth = 40;
+
+std::optional<std::string> keyBefore(const NsxNode& branch, std::size_t child,
+                                     const std::optional<std::string>& previous) {
+    return child > 0 ? std::optional<std::string>(branch.entries[child - 1].key) : previous;
+}
+
+std::size_t countLess(const std::vector<KeyEntry>& entries, const KeyEntry& probe) {
+    return static_cast<std::size_t>(
+        std::lower_bound(entries.begin(), entries.end(), probe, entryLess) - entries.begin());
+}
+
+}  // namespace
+
+NsxTree::NsxTree(File& file, PageFormat format, PageAllocator& allocator, PageId root)
+    : file_(file), format_(std::move(format)), allocator_(allocator), root_(root) {}
+
+void NsxTree::writeEmptyRoot(File& file, const PageFormat& format, PageId page) {
+    const auto bytes = encodePage(format, NsxNode{}, true, std::nullopt);
+    file.writeAt(page, bytes->data(), bytes->size());
+}
+
+void NsxTree::corrupt(PageId page, const std::string& what) const {
+    throw CorruptionError(format_.path, page, what);
+}
+
+const NsxNode& NsxTree::load(PageId page, const std::optional<std::string>& previous, int depth) {
+    if (depth > kMaxDepth)
+        corrupt(page, "index tree deeper than possible (pages point in a circle)");
+    const auto it = cache_.find(page);
+    if (it != cache_.end())
+        return it->second;
+    if (page == 0 || page % kPageSize != 0)
+        corrupt(page, "index tree points to no page");
+    std::vector<std::uint8_t> bytes(kPageSize);
+    file_.readExact(page, bytes.data(), bytes.size());
+    NsxNode node = decodePage(format_, page, bytes, previous);
+    if (node.leaf && node.entries.empty() && page != root_)
+        corrupt(page, "empty leaf below the root");
+    return cache_.emplace(page, std::move(node)).first->second;
+}
+
+void NsxTree::store(PageId page, const NsxNode& node,
+                    const std::optional<std::string>& previous) {
+    const auto bytes = encodePage(format_, node, page == root_, previous);
+    if (!bytes)
+        throw Error(format_.path, "internal error: an index page overflowed");
+    file_.writeAt(page, bytes->data(), bytes->size());
+    cache_[page] = node;
+}
+
+// ---- reading ----
+
+std::optional<KeyEntry> NsxTree::findUp(PageId page, const std::optional<std::string>& previous,
+                                        const KeyEntry& probe, bool strict, int depth) {
+    const NsxNode node = load(page, previous, depth);
+    const auto match = [&](const KeyEntry& e) {
+        return strict ? entryLess(probe, e) : !entryLess(e, probe);
+    };
+    const auto it = std::find_if(node.entries.begin(), node.entries.end(), match);
+    const std::size_t i = static_cast<std::size_t>(it - node.entries.begin());
+    if (node.leaf)
+        return it == node.entries.end() ? std::nullopt : std::optional<KeyEntry>(*it);
+    if (auto below = findUp(node.children[i], keyBefore(node, i, previous), probe, strict,
+                            depth + 1))
+        return below;
+    return i < node.entries.size() ? std::optional<KeyEntry>(node.entries[i]) : std::nullopt;
+}
+
+std::optional<KeyEntry> NsxTree::findDown(PageId page,
+                                          const std::optional<std::string>& previous,
+                                          const KeyEntry* probe, bool inclusive, int depth) {
+    const NsxNode node = load(page, previous, depth);
+    const auto below = [&](const KeyEntry& e) {
+        return !probe || (inclusive ? !entryLess(*probe, e) : entryLess(e, *probe));
+    };
+    std::size_t i = 0;
+    while (i < node.entries.size() && below(node.entries[i]))
+        ++i;
+    if (node.leaf)
+        return i > 0 ? std::optional<KeyEntry>(node.entries[i - 1]) : std::nullopt;
+    if (auto r = findDown(node.children[i], keyBefore(node, i, previous), probe, inclusive,
+                          depth + 1))
+        return r;
+    return i > 0 ? std::optional<KeyEntry>(node.entries[i - 1]) : std::nullopt;
+}
+
+std::optional<KeyEntry> NsxTree::first() {
+    return findUp(root_, std::nullopt, KeyEntry{}, false, 0);
+}
+std::optional<KeyEntry> NsxTree::last() {
+    return findDown(root_, std::nullopt, nullptr, true, 0);
+}
+std::optional<KeyEntry> NsxTree::lowerBound(const KeyEntry& probe) {
+    return findUp(root_, std::nullopt, probe, false, 0);
+}
+std::optional<KeyEntry> NsxTree::after(const KeyEntry& probe) {
+    return findUp(root_, std::nullopt, probe, true, 0);
+}
+std::optional<KeyEntry> NsxTree::before(const KeyEntry& probe) {
+    return findDown(root_, std::nullopt, &probe, false, 0);
+}
+std::optional<KeyEntry> NsxTree::atOrBefore(const KeyEntry& probe) {
+    return findDown(root_, std::nullopt, &probe, true, 0);
+}
+
+bool NsxTree::containsKey(const std::string& key) {
+    const auto e = lowerBound(KeyEntry{key, 0});
+    return e && e->key == key;
+}
+
+void NsxTree::walk(PageId page, const std::optional<std::string>& previous, int depth,
+                   const std::function<void(const KeyEntry&)>& visit) {
+    const NsxNode node = load(page, previous, depth);
+    if (node.leaf) {
+        for (const auto& e : node.entries)
+            visit(e);
+        return;
+    }
+    for (std::size_t i = 0; i < node.children.size(); ++i) {
+        walk(node.children[i], keyBefore(node, i, previous), depth + 1, visit);
+        if (i < node.entries.size())
+            visit(node.entries[i]);
+    }
+}
+
+void NsxTree::forEach(const std::function<void(const KeyEntry&)>& visit) {
+    walk(root_, std::nullopt, 0, visit);
+}
+
+NsxTree::Shape NsxTree::verify() {
+    Shape shape;
+    std::set<PageId> seen;
+    std::optional<KeyEntry> prior;
+    int leafDepth = -1;
+    std::function<void(PageId, const std::optional<std::string>&, int)> visit =
+        [&](PageId page, const std::optional<std::string>& previous, int depth) {
+            if (!seen.insert(page).second)
+                corrupt(page, "index page reached twice");
+            shape.pages.push_back(page);
+            const NsxNode node = load(page, previous, depth);
+            const auto check = [&](const KeyEntry& e) {
+                if (e.key.size() != static_cast<std::size_t>(format_.keyLength))
+                    corrupt(page, "key of the wrong length");
+                if (prior && !entryLess(*prior, e))
+                    corrupt(page, "keys out of order");
+                prior = e;
+                ++shape.entries;
+            };
+            if (node.leaf) {
+                if (leafDepth >= 0 && leafDepth != depth)
+                    corrupt(page, "leaves at different depths");
+                leafDepth = depth;
+                for (const auto& e : node.entries)
+                    check(e);
+                return;
+            }
+            for (std::size_t i = 0; i < node.children.size(); ++i) {
+                visit(node.children[i], keyBefore(node, i, previous), depth + 1);
+                if (i < node.entries.size())
+                    check(node.entries[i]);
+            }
+        };
+    visit(root_, std::nullopt, 0);
+    shape.depth = leafDepth + 1;
+    return shape;
+}
+
+void NsxTree::collect(PageId page, const std::optional<std::string>& previous, int depth,
+                      std::vector<PageId>& pages) {
+    const NsxNode node = load(page, previous, depth);
+    pages.push_back(page);
+    if (node.leaf)
+        return;
+    for (std::size_t i = 0; i < node.children.size(); ++i)
+        collect(node.children[i], keyBefore(node, i, previous), depth + 1, pages);
+}
+
+void NsxTree::releaseAll() {
+    std::vector<PageId> pages;
+    collect(root_, std::nullopt, 0, pages);
+    for (PageId p : pages)
+        allocator_.release(p);
+    cache_.clear();
+}
+
+// ---- insert ----
+
+bool NsxTree::descend(const KeyEntry& probe, std::vector<Step>& path) {
+    path.clear();
+    PageId page = root_;
+    std::optional<std::string> previous;
+    for (int depth = 0;; ++depth) {
+        const NsxNode& node = load(page, previous, depth);
+        const std::size_t i = countLess(node.entries, probe);
+        if (!node.leaf && i < node.entries.size() && node.entries[i] == probe) {
+            path.push_back({page, i, previous});
+            return true;
+        }
+        path.push_back({page, i, previous});
+        if (node.leaf)
+            return false;
+        previous = keyBefore(node, i, previous);
+        page = node.children[i];
+    }
+}
+
+bool NsxTree::insert(const KeyEntry& entry) {
+    std::vector<Step> path;
+    if (descend(entry, path))
+        return false;
+    NsxNode node = cache_.at(path.back().page);
+    const std::size_t pos = path.back().child;
+    if (pos < node.entries.size() && node.entries[pos] == entry)
+        return false;
+    node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(pos), entry);
+    node.recnoWidth = std::max(node.recnoWidth, recnoWidthFor(entry.recno));
+    insertIntoLeaf(path, std::move(node));
+    return true;
+}
+
+void NsxTree::insertIntoLeaf(std::vector<Step>& path, NsxNode node) {
+    const Step step = path.back();
+    if (encodePage(format_, node, step.page == root_, step.previous)) {
+        store(step.page, node, step.previous);
+        return;
+    }
+    const LeafBody body = encodeLeafEntries(format_, node.entries, step.previous, node.recnoWidth);
+    const std::size_t n = node.entries.size();
+    std::size_t s = 0;
+    while (s < n && body.starts[s] < kLeafSplitOffset)
+        ++s;
+    s = std::clamp<std::size_t>(s, 1, n - 2);
+    NsxNode left, right;
+    left.recnoWidth = right.recnoWidth = node.recnoWidth;
+    left.entries.assign(node.entries.begin(), node.entries.begin() + static_cast<std::ptrdiff_t>(s));
+    right.entries.assign(node.entries.begin() + static_cast<std::ptrdiff_t>(s) + 1,
+                         node.entries.end());
+    const KeyEntry promoted = node.entries[s];
+    const PageId rightPage = allocator_.allocate();
+    path.pop_back();
+    if (path.empty()) {
+        growRoot(promoted, step.page, rightPage);
+        store(step.page, left, step.previous);
+        store(rightPage, right, promoted.key);
+        store(root_, cache_.at(root_), std::nullopt);
+        return;
+    }
+    store(step.page, left, step.previous);
+    store(rightPage, right, promoted.key);
+    insertIntoBranch(path, promoted, rightPage);
+}
+
+void NsxTree::growRoot(const KeyEntry& key, PageId left, PageId right) {
+    NsxNode root;
+    root.leaf = false;
+    root.entries = {key};
+    root.children = {left, right};
+    root_ = allocator_.allocate();
+    cache_[root_] = root;
+}
+
+void NsxTree::insertIntoBranch(std::vector<Step>& path, KeyEntry key, PageId right) {
+    const Step step = path.back();
+    path.pop_back();
+    NsxNode node = cache_.at(step.page);
+    const std::size_t p = step.child;
+    const std::size_t k = node.entries.size();
+    node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(p), key);
+    node.children.insert(node.children.begin() + static_cast<std::ptrdiff_t>(p) + 1, right);
+    if (node.entries.size() <= branchCapacity(format_.keyLength)) {
+        store(step.page, node, step.previous);
+        return;
+    }
+    // The middle key moves up; when the new key lands just past the middle it moves up itself.
+    const std::size_t h = (k + 1) / 2;
+    const std::size_t m = p == h + 1 ? h + 1 : h;
+    NsxNode left, upper;
+    left.leaf = upper.leaf = false;
+    left.entries.assign(node.entries.begin(), node.entries.begin() + static_cast<std::ptrdiff_t>(m));
+    left.children.assign(node.children.begin(),
+                         node.children.begin() + static_cast<std::ptrdiff_t>(m) + 1);
+    upper.entries.assign(node.entries.begin() + static_cast<std::ptrdiff_t>(m) + 1,
+                         node.entries.end());
+    upper.children.assign(node.children.begin() + static_cast<std::ptrdiff_t>(m) + 1,
+                          node.children.end());
+    const KeyEntry promoted = node.entries[m];
+    const PageId upperPage = allocator_.allocate();
+    if (path.empty()) {
+        growRoot(promoted, step.page, upperPage);
+        store(step.page, left, step.previous);
+        store(upperPage, upper, std::nullopt);
+        store(root_, cache_.at(root_), std::nullopt);
+        return;
+    }
+    store(step.page, left, step.previous);
+    store(upperPage, upper, std::nullopt);
+    insertIntoBranch(path, promoted, upperPage);
+}
+
+// ---- erase ----
+
+bool NsxTree::erase(const KeyEntry& entry) {
+    std::vector<Step> path;
+    if (descend(entry, path)) {
+        // A branch key: its in-order successor (first key of the leftmost leaf to its right)
+        // takes its place, and that leaf key is removed instead.
+        const std::size_t at = path.size() - 1;
+        NsxNode branch = cache_.at(path[at].page);
+        const std::size_t i = path[at].child;
+        path[at].child = i + 1;
+        PageId page = branch.children[i + 1];
+        const std::optional<std::string> stored = branch.entries[i].key;
+        for (int depth = static_cast<int>(path.size());; ++depth) {
+            const NsxNode& node = load(page, stored, depth);
+            path.push_back({page, 0, stored});
+            if (node.leaf)
+                break;
+            page = node.children[0];
+        }
+        NsxNode leaf = cache_.at(path.back().page);
+        const KeyEntry successor = leaf.entries.at(0);
+        branch.entries[i] = successor;
+        store(path[at].page, branch, path[at].previous);
+        for (std::size_t j = at + 1; j < path.size(); ++j)
+            path[j].previous = successor.key;
+        eraseFromLeaf(path, std::move(leaf), 0);
+        return true;
+    }
+    NsxNode node = cache_.at(path.back().page);
+    const std::size_t pos = path.back().child;
+    if (pos >= node.entries.size() || !(node.entries[pos] == entry))
+        return false;
+    eraseFromLeaf(path, std::move(node), pos);
+    return true;
+}
+
+void NsxTree::eraseFromLeaf(std::vector<Step>& path, NsxNode node, std::size_t index) {
+    const Step step = path.back();
+    if (node.entries.size() > 1 || step.page == root_) {
+        node.entries.erase(node.entries.begin() + static_cast<std::ptrdiff_t>(index));
+        store(step.page, node, step.previous);
+        return;
+    }
+    removeEmptyLeaf(path);
+}
+
+void NsxTree::removeEmptyLeaf(std::vector<Step>& path) {
+    // Free the leaf and every ancestor left without keys; the first ancestor with keys gives
+    // one of them up, to be inserted again next to where the freed pages were.
+    while (!path.empty()) {
+        const Step step = path.back();
+        path.pop_back();
+        if (step.page == root_) {
+            NsxNode empty;
+            store(root_, empty, std::nullopt);
+            return;
+        }
+        allocator_.release(step.page);
+        cache_.erase(step.page);
+        const Step& parent = path.back();
+        NsxNode node = cache_.at(parent.page);
+        if (node.entries.empty())
+            continue;
+        KeyEntry moved;
+        if (parent.child == 0) {
+            moved = node.entries.front();
+            node.children.erase(node.children.begin());
+            node.entries.erase(node.entries.begin());
+        } else {
+            moved = node.entries[parent.child - 1];
+            node.entries.erase(node.entries.begin() + static_cast<std::ptrdiff_t>(parent.child) - 1);
+            node.children.erase(node.children.begin() + static_cast<std::ptrdiff_t>(parent.child));
+        }
+        store(parent.page, node, parent.previous);
+        insert(moved);
+        return;
+    }
+}
+
+}  // namespace xbase::nsx

@@ -1,0 +1,108 @@
+#pragma once
+// One tag's tree in an NSX file: the NTX shape (formats/nsx.md, sections 4-10), next to the
+// shared B+ tree (index/btree.h) whose shape NSX pages cannot express — here a branch key is an
+// entry of its own and is not repeated in a leaf. Pages come from the shared PageAllocator
+// interface; entries are the shared KeyEntry, ordered by entryLess.
+//
+// Updates follow the rules the other NSX writers use, so files stay alike: leaves split at
+// the first key starting at offset 592, branches split around the middle, deletes free empty
+// leaves and re-insert the separator, bulk builds fill pages completely. There is no merging
+// of underfull pages. Unlike the shared tree, the root moves when it splits: callers read
+// root() after every insert and store it in the tag header.
+//
+// Decoded pages are cached; callers drop the cache when another process changed the file. Not
+// thread-safe. Every method may throw xbase::Error from the file and CorruptionError for pages
+// that do not form a valid tree (including cycles); read methods never write.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "xbase/file.h"
+#include "xbase/index/nsx/nsx_page.h"
+#include "xbase/index/page_codec.h"
+#include "xbase/order.h"
+
+namespace xbase::nsx {
+
+class NsxTree {
+  public:
+    // `file` and `allocator` must outlive the tree.
+    NsxTree(File& file, PageFormat format, PageAllocator& allocator, PageId root);
+
+    // Writes an empty root leaf at `page`.
+    static void writeEmptyRoot(File& file, const PageFormat& format, PageId page);
+
+    PageId root() const { return root_; }
+
+    std::optional<KeyEntry> first();
+    std::optional<KeyEntry> last();
+    std::optional<KeyEntry> lowerBound(const KeyEntry& probe);  // first entry >= probe
+    std::optional<KeyEntry> after(const KeyEntry& probe);       // first entry > probe
+    std::optional<KeyEntry> before(const KeyEntry& probe);      // last entry < probe
+    std::optional<KeyEntry> atOrBefore(const KeyEntry& probe);  // last entry <= probe
+    bool containsKey(const std::string& key);
+
+    // Adds an entry (key at the tag's full length); false when exactly it is present already.
+    bool insert(const KeyEntry& entry);
+    // Removes an entry; false when it is not present.
+    bool erase(const KeyEntry& entry);
+    // Replaces the content by `sorted` (ascending, unique): the old pages are released, new
+    // ones written in the order they fill, the root last. Leaves use the record-number width
+    // of `maxRecno`.
+    void build(const std::vector<KeyEntry>& sorted, std::uint32_t maxRecno,
+               const ProgressFn& progress = {});
+    // Frees every page, the root included. The tree must not be used afterwards.
+    void releaseAll();
+
+    void forEach(const std::function<void(const KeyEntry&)>& visit);
+
+    struct Shape {
+        std::uint64_t entries = 0;
+        int depth = 0;
+        std::vector<PageId> pages;  // the root first
+    };
+    // Checks order, equal leaf depth, no empty leaf below the root, no page reached twice.
+    Shape verify();
+
+    void dropCache() { cache_.clear(); }
+
+  private:
+    struct Step {
+        PageId page;
+        std::size_t child;  // branch: which child was taken; leaf: position
+        std::optional<std::string> previous;
+    };
+    class Builder;
+
+    const NsxNode& load(PageId page, const std::optional<std::string>& previous, int depth);
+    void store(PageId page, const NsxNode& node, const std::optional<std::string>& previous);
+    // Descends towards `probe`; the last step is a leaf. Returns true when `probe` is a key of a
+    // branch page (then the last step is that branch and `child` the key's index).
+    bool descend(const KeyEntry& probe, std::vector<Step>& path);
+    void insertIntoLeaf(std::vector<Step>& path, NsxNode node);
+    void insertIntoBranch(std::vector<Step>& path, KeyEntry key, PageId right);
+    void growRoot(const KeyEntry& key, PageId left, PageId right);
+    void eraseFromLeaf(std::vector<Step>& path, NsxNode node, std::size_t index);
+    void removeEmptyLeaf(std::vector<Step>& path);
+    std::optional<KeyEntry> findUp(PageId page, const std::optional<std::string>& previous,
+                                   const KeyEntry& probe, bool strict, int depth);
+    std::optional<KeyEntry> findDown(PageId page, const std::optional<std::string>& previous,
+                                     const KeyEntry* probe, bool inclusive, int depth);
+    void walk(PageId page, const std::optional<std::string>& previous, int depth,
+              const std::function<void(const KeyEntry&)>& visit);
+    void collect(PageId page, const std::optional<std::string>& previous, int depth,
+                 std::vector<PageId>& pages);
+    [[noreturn]] void corrupt(PageId page, const std::string& what) const;
+
+    File& file_;
+    PageFormat format_;
+    PageAllocator& allocator_;
+    PageId root_;
+    std::unordered_map<PageId, NsxNode> cache_;
+};
+
+}  // namespace xbase::nsx

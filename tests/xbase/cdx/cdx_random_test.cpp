@@ -1,0 +1,110 @@
+// Random sequences of appends, key changes and FOR-membership changes on tags with tens of
+// thousands of keys. After each sequence the verifier accepts the file (order, counts, every
+// page used once), every tag holds exactly the entries its records call for, and a fresh bulk
+// build holds the same entries.
+//
+// RandomSequences_Long runs thousands of shorter sequences; run it with the long tier.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "memory_table.h"
+#include "xbase/index/cdx/cdx_file.h"
+#include "xbase/io/memory_file_system.h"
+
+namespace xbase {
+namespace {
+
+using test::MemoryTable;
+
+const CdxTagSpec kSpecs[] = {
+    {"NAME", "NAME", "", false, false},
+    {"AMOUNT", "AMOUNT", "", false, true},
+    {"POSITIVE", "NAME", "AMOUNT>0", false, false},
+};
+
+std::vector<KeyEntry> entriesOf(CdxTag& tag) {
+    std::vector<KeyEntry> out;
+    tag.tree().forEach([&](const KeyEntry& e) { out.push_back(e); });
+    return out;
+}
+
+std::string randomName(std::mt19937& rng, int alphabet) {
+    std::string name;
+    const int length = 1 + static_cast<int>(rng() % 10);
+    for (int i = 0; i < length; ++i) {
+        name += static_cast<char>('A' + rng() % static_cast<unsigned>(alphabet));
+    }
+    return name;
+}
+
+// Runs `ops` random writes on a table of `rows` records and checks the index afterwards.
+void runSequence(unsigned seed, int rows, int ops) {
+    std::mt19937 rng(seed);
+    const int alphabet = 2 + static_cast<int>(seed % 20);  // few letters: many equal keys
+    MemoryTable table;
+    for (int i = 0; i < rows; ++i) {
+        table.rows.push_back(
+            MemoryTable::record(randomName(rng, alphabet), static_cast<int>(rng() % 200) - 100));
+    }
+    MemoryFileSystem fs;
+    const auto keys = MemoryTable::keys();
+    auto cdx = CdxFile::create(fs.create("t.cdx", OpenMode::ReadWrite), *keys);
+    for (const auto& spec : kSpecs) {
+        cdx->createTag(spec, table);
+    }
+    for (int op = 0; op < ops; ++op) {
+        const auto kind = rng() % 4;
+        if (kind == 0 || table.rows.empty()) {
+            table.rows.push_back(MemoryTable::record(randomName(rng, alphabet),
+                                                     static_cast<int>(rng() % 200) - 100));
+            cdx->recordWritten(table.recordCount(), {}, table.rows.back());
+            continue;
+        }
+        const auto recno = static_cast<std::uint32_t>(1 + rng() % table.rows.size());
+        const std::string before = table.rows[recno - 1];
+        std::string name = before.substr(1, 10);
+        double amount = std::strtod(before.substr(11).c_str(), nullptr);
+        if (kind == 1) {
+            name = randomName(rng, alphabet);
+        } else if (kind == 2) {
+            amount = -amount;  // flips FOR membership
+        } else {
+            amount = static_cast<int>(rng() % 200) - 100;
+        }
+        table.rows[recno - 1] = MemoryTable::record(name, amount);
+        cdx->recordWritten(recno, before, table.rows[recno - 1]);
+    }
+
+    const auto report = cdx->verify();
+    EXPECT_EQ(report.unusedPages, 0u);
+    MemoryFileSystem fresh;
+    auto rebuilt = CdxFile::create(fresh.create("f.cdx", OpenMode::ReadWrite), *keys);
+    for (std::size_t i = 0; i < std::size(kSpecs); ++i) {
+        CdxTag& tag = cdx->tag(i);
+        const auto want = tag.entriesFor(table, {});
+        ASSERT_EQ(report.tags[i].keys, want.size()) << tag.tagName() << " seed " << seed;
+        ASSERT_EQ(entriesOf(tag), want) << tag.tagName() << " seed " << seed;
+        ASSERT_EQ(entriesOf(rebuilt->createTag(kSpecs[i], table)), want);
+    }
+}
+
+TEST(CdxRandom, SequencesOnLargeTagsKeepTheTreesRight) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        runSequence(seed, 20000, 6000);
+    }
+}
+
+TEST(CdxRandom, RandomSequences_Long) {
+    for (unsigned seed = 100; seed < 2100; ++seed) {
+        runSequence(seed, 500 + static_cast<int>(seed % 7) * 300, 1500);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace xbase
