@@ -60,19 +60,12 @@ Expression Expression::compile(std::string_view text, const FieldLayout& layout,
     return withText(source, [&] {
         Expression e(source, expr_detail::parse(text, layout, functions), recordLengthOf(layout),
                      layout.codePage());
-        switch (e.resultType()) {
-            case 'C': {
-                std::string buffer;
-                const BlankRecord blank(e.recordLength_);
-                e.resultLength_ = static_cast<int>(e.evaluateText(blank, buffer).size());
-                break;
-            }
-            case 'L':
-                e.resultLength_ = 1;
-                break;
-            default:
-                e.resultLength_ = 8;
-        }
+        // Evaluating once on the blank record gives the key length and shows at compile time
+        // a function that fails or returns the wrong type.
+        const BlankRecord blank(e.recordLength_);
+        const Value v = e.evaluate(blank);
+        e.resultLength_ =
+            v.type() == 'C' ? static_cast<int>(v.asString().size()) : (v.type() == 'L' ? 1 : 8);
         return e;
     });
 }

@@ -57,8 +57,9 @@ class Expression {
   public:
     // Compiles `text` against the fields of `layout`. Unknown fields, aliases or functions,
     // wrong argument counts and type errors (all types are known without data) throw
-    // ExpressionError. `layout` is read only during the call; the expression keeps the field
-    // offsets, the record length and the code page it needs.
+    // ExpressionError. The expression is evaluated once on the blank record (for the key
+    // length), so a function that fails there fails compile() too. `layout` is read only
+    // during the call; the expression keeps the field offsets, record length and code page.
     static Expression compile(std::string_view text, const FieldLayout& layout,
                               const FunctionRegistry& functions = FunctionRegistry::standard());
 
