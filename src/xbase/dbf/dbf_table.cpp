@@ -1,0 +1,277 @@
+// Opening, creating and closing tables; record I/O with the read cache, the buffer of
+// exclusive appends and the header.
+
+#include "xbase/dbf/dbf_table.h"
+
+#include <algorithm>
+
+#include "xbase/error.h"
+#include "xbase/io/bytes.h"
+
+namespace xbase {
+
+namespace {
+
+constexpr char kEndOfFile = 0x1A;
+// Records read in one call while browsing.
+constexpr std::size_t kCacheBytes = 64 * 1024;
+
+std::string upperAscii(std::string s) {
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    }
+    return s;
+}
+
+// The memo file's name: the table's with the memo extension, in the case of the table's own
+// extension (POPA.DBF -> POPA.FPT, popa.dbf -> popa.fpt).
+std::filesystem::path memoPathFor(const std::filesystem::path& table, MemoKind kind) {
+    std::string ext = memoExtension(kind);
+    const std::string own = table.extension().string();
+    if (!own.empty() && own != upperAscii(own)) {
+        for (char& c : ext)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    std::filesystem::path p = table;
+    p.replace_extension(ext);
+    return p;
+}
+
+bool writableType(char type) {
+    return std::string_view("CNFDLMIBYTG0P").find(type) != std::string_view::npos;
+}
+
+}  // namespace
+
+DbfTable::DbfTable(std::unique_ptr<File> file, const DbfOptions& options, FileSystem& fs)
+    : fs_(fs), options_(options), path_(file->path()), file_(std::move(file)) {
+    options_.fileSystem = &fs;
+    header_ = readDbfHeader(*file_);
+    alias_ = upperAscii(std::filesystem::path(path_).stem().string());
+    for (const auto& f : header_.fields) {
+        if (!writableType(f.type))
+            writable_ = false;
+    }
+    attachMemo();
+    if (options_.mode != OpenMode::Exclusive && options_.mode != OpenMode::ReadOnly) {
+        locks_ = std::make_unique<TableLocks>(*file_, options_.family, header_.flags() & 0x01,
+                                              header_.headerLength(), header_.recordLength(),
+                                              options_.lockPolicy);
+        if (memo_)
+            memo_->shareWith(options_.lockPolicy);
+    }
+    refreshCount();
+    record_ = saved_ = blankRecord();
+    recno_ = count_ + 1;
+}
+
+void DbfTable::attachMemo() {
+    const bool hasMemoFields =
+        std::any_of(header_.fields.begin(), header_.fields.end(),
+                    [](const FieldInfo& f) { return f.type == 'M' || f.type == 'G'; });
+    const auto kind = header_.memoKind();
+    if (!kind || !hasMemoFields) {
+        if (hasMemoFields) {
+            throw CorruptionError(path_, 0,
+                                  "the table has memo fields but its version byte names no "
+                                  "memo file");
+        }
+        return;
+    }
+    const auto wanted = memoPathFor(path_, *kind);
+    const auto found = fs_.find(wanted);
+    if (!found)
+        throw Error(wanted.string(), "memo file not found");
+    memo_ = MemoFile::open(*kind, fs_.open(*found, options_.mode));
+}
+
+std::unique_ptr<DbfTable> DbfTable::open(const std::filesystem::path& path,
+                                         const DbfOptions& options) {
+    FileSystem& fs = options.fileSystem ? *options.fileSystem : FileSystem::native();
+    auto table = std::unique_ptr<DbfTable>(new DbfTable(fs.open(path, options.mode), options, fs));
+    table->goTop();
+    return table;
+}
+
+std::unique_ptr<DbfTable> DbfTable::create(const std::filesystem::path& path,
+                                           const std::vector<FieldSpec>& fields,
+                                           const DbfOptions& options) {
+    FileSystem& fs = options.fileSystem ? *options.fileSystem : FileSystem::native();
+    const bool fox = options.family == LockFamily::Cdx;
+    const std::uint8_t mark = options.codePage == CodePage::Cp852 ? 0x64 : 0xC8;
+    std::string bytes = buildDbfHeader(
+        path.string(), fields, fox ? TableFormat::FoxPro : TableFormat::SIx, mark, Date::today());
+    bytes.push_back(kEndOfFile);
+    const OpenMode mode = options.mode == OpenMode::ReadOnly ? OpenMode::ReadWrite : options.mode;
+    auto file = fs.create(path, mode);
+    if (static_cast<std::uint8_t>(bytes[0]) != 0x03) {
+        const MemoKind kind = fox ? MemoKind::Fpt : MemoKind::Smt;
+        MemoFile::create(kind, fs.create(memoPathFor(path, kind), mode));
+    }
+    file->writeAt(0, bytes.data(), bytes.size());
+    file.reset();
+    return open(path, options);
+}
+
+void DbfTable::copyStructure(const std::filesystem::path& path) const {
+    checkOpen();
+    std::vector<FieldSpec> specs;
+    for (const auto& f : header_.fields)
+        specs.push_back({f.name, f.type, f.length, f.decimals});
+    DbfOptions options = options_;
+    options.mode = OpenMode::Exclusive;
+    create(path, specs, options);
+}
+
+DbfTable::~DbfTable() {
+    try {
+        close();
+    } catch (...) {
+        // Reported only by an explicit close().
+    }
+}
+
+void DbfTable::close() {
+    if (!file_)
+        return;
+    struct Closer {
+        DbfTable* t;
+        ~Closer() {
+            t->locks_.reset();
+            t->memo_.reset();
+            t->file_.reset();
+        }
+    } closer{this};
+    post();
+    flushAppends();
+    releaseRecordLock();
+}
+
+int DbfTable::fieldPos(std::string_view name) const {
+    const std::string wanted = upperAscii(std::string(name));
+    for (std::size_t i = 0; i < header_.fields.size(); ++i) {
+        if (header_.fields[i].name == wanted)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+const FieldInfo& DbfTable::info(int field) const {
+    if (field < 1 || field > fieldCount())
+        throw Error(path_, "no field number " + std::to_string(field));
+    return header_.fields[static_cast<std::size_t>(field - 1)];
+}
+
+void DbfTable::checkOpen() const {
+    if (!file_)
+        throw Error(path_, "the table is closed");
+}
+
+void DbfTable::checkWritable() const {
+    checkOpen();
+    if (options_.mode == OpenMode::ReadOnly)
+        throw Error(path_, "the table is open for reading only");
+    if (!writable_)
+        throw Error(path_, "the table has fields of a type this engine does not write");
+}
+
+std::string DbfTable::blankRecord() const {
+    std::string r(header_.recordLength(), ' ');
+    for (const auto& f : header_.fields) {
+        // Binary fields are blank as zero bytes, text-like ones as blanks.
+        const bool binary = std::string_view("IBYT0").find(f.type) != std::string_view::npos ||
+                            (f.type == 'M' && f.length == 4);
+        if (binary)
+            std::fill_n(r.begin() + f.offset, f.length, '\0');
+    }
+    return r;
+}
+
+std::uint64_t DbfTable::recordOffset(std::uint32_t recno) const {
+    return header_.headerLength() + std::uint64_t{recno - 1} * header_.recordLength();
+}
+
+void DbfTable::refreshCount() {
+    if (options_.mode == OpenMode::Exclusive && recno_ != 0)
+        return;  // after opening, nobody but this object changes the count
+    // The header count and the file size may disagree while others append; a record exists
+    // once it is wholly in the file, and the header never counts more than that in a sound
+    // file (readDbfHeader refuses such a file at open).
+    const std::uint64_t size = file_->size();
+    const std::uint64_t hl = header_.headerLength();
+    const std::uint64_t inFile = size > hl ? (size - hl) / header_.recordLength() : 0;
+    count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(inFile, 0xFFFFFFFFu));
+}
+
+std::uint32_t DbfTable::recordCount() {
+    checkOpen();
+    refreshCount();
+    return count_;
+}
+
+void DbfTable::dropCache() {
+    cacheCount_ = 0;
+}
+
+void DbfTable::readRecord(std::uint32_t recno, bool backward) {
+    const std::size_t rl = header_.recordLength();
+    if (!pending_.empty() && recno >= pendingFirst_) {
+        record_.assign(pending_, (recno - pendingFirst_) * rl, rl);
+    } else if (cacheCount_ > 0 && recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_) {
+        record_.assign(cache_, (recno - cacheFirst_) * rl, rl);
+    } else {
+        const std::uint32_t inFile = pending_.empty() ? count_ : pendingFirst_ - 1;
+        const std::uint32_t per =
+            static_cast<std::uint32_t>(std::max<std::size_t>(1, kCacheBytes / rl));
+        std::uint32_t first = backward && recno > per ? recno - per + 1 : backward ? 1 : recno;
+        std::uint32_t last = std::min(inFile, first + per - 1);
+        if (last < recno)
+            last = recno;
+        cache_.resize(std::size_t{last - first + 1} * rl);
+        const std::size_t got = file_->readAt(recordOffset(first), cache_.data(), cache_.size());
+        cacheFirst_ = first;
+        cacheCount_ = static_cast<std::uint32_t>(got / rl);
+        if (recno >= first + cacheCount_)
+            throw CorruptionError(path_, recordOffset(recno),
+                                  "record " + std::to_string(recno) + " lies beyond the file");
+        record_.assign(cache_, (recno - first) * rl, rl);
+    }
+    saved_ = record_;
+}
+
+void DbfTable::writeRecordBytes(std::uint32_t recno, const std::string& bytes) {
+    const std::size_t rl = header_.recordLength();
+    if (!pending_.empty() && recno >= pendingFirst_) {
+        pending_.replace((recno - pendingFirst_) * rl, rl, bytes);
+        return;
+    }
+    file_->writeAt(recordOffset(recno), bytes.data(), bytes.size());
+    if (cacheCount_ > 0 && recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
+        cache_.replace((recno - cacheFirst_) * rl, rl, bytes);
+}
+
+void DbfTable::flushAppends() {
+    if (!pending_.empty()) {
+        std::string out = pending_;
+        out.push_back(kEndOfFile);
+        file_->writeAt(recordOffset(pendingFirst_), out.data(), out.size());
+        const std::uint64_t end = recordOffset(pendingFirst_) + out.size();
+        pending_.clear();
+        if (file_->size() > end)
+            file_->truncate(end);
+        headerDirty_ = true;
+    }
+    if (headerDirty_)
+        writeHeader();
+}
+
+void DbfTable::writeHeader() {
+    header_.setRecordCount(count_);
+    header_.touch(Date::today());
+    // Only date and count change; the other header bytes stay as other programs left them.
+    file_->writeAt(1, header_.raw.data() + 1, 7);
+    headerDirty_ = false;
+}
+
+}  // namespace xbase

@@ -1,0 +1,177 @@
+// Changing records: edit, post, commit, append (with the shared append protocol), deletion
+// marks and pack.
+
+#include <algorithm>
+
+#include "xbase/dbf/dbf_table.h"
+#include "xbase/error.h"
+#include "xbase/io/bytes.h"
+#include "xbase/lock/lock_guards.h"
+
+namespace xbase {
+
+namespace {
+
+constexpr char kEndOfFile = 0x1A;
+constexpr std::size_t kPendingBytes = 256 * 1024;
+constexpr std::size_t kPackChunkBytes = 256 * 1024;
+
+}  // namespace
+
+void DbfTable::releaseRecordLock() {
+    if (locks_ && lockedRecno_ != 0) {
+        locks_->unlockRecord(lockedRecno_);
+        lockedRecno_ = 0;
+    }
+}
+
+void DbfTable::edit() {
+    checkWritable();
+    if (state_ != State::Browse)
+        return;
+    if (eof_)
+        throw Error(path_, "there is no current record to change (end of file)");
+    if (locks_) {
+        if (lockedRecno_ != recno_) {
+            releaseRecordLock();
+            if (!locks_->tryLockRecord(recno_)) {
+                throw LockError(path_,
+                                "record " + std::to_string(recno_) + " is locked by another user");
+            }
+            lockedRecno_ = recno_;
+        }
+        // Another user may have changed the record since it was read.
+        file_->readExact(recordOffset(recno_), record_.data(), record_.size());
+        saved_ = record_;
+        dropCache();
+    }
+    state_ = State::Edit;
+}
+
+void DbfTable::post() {
+    if (!file_ || state_ == State::Browse)
+        return;
+    const bool isNew = state_ == State::Append;
+    if (!isNew && record_ == saved_) {
+        state_ = State::Browse;
+        return;
+    }
+    writeRecordBytes(recno_, record_);
+    const std::string before = isNew ? std::string() : saved_;
+    saved_ = record_;
+    state_ = State::Browse;
+    if (order_)
+        positionOnRecord();
+    for (RecordWriteListener* listener : listeners_)
+        listener->recordWritten(recno_, before, record_);
+}
+
+void DbfTable::commit() {
+    checkOpen();
+    post();
+    flushAppends();
+    releaseRecordLock();
+}
+
+void DbfTable::append() {
+    checkWritable();
+    post();
+    for (std::size_t i = 0; i < header_.fields.size(); ++i) {
+        if (header_.fieldFlags[i] & 0x08)
+            throw Error(path_, "appending to a table with autoincrement fields is not supported");
+    }
+    const std::string blank = blankRecord();
+    if (locks_) {
+        releaseRecordLock();
+        HeaderLockGuard appendLock(*locks_);
+        // The next number follows both what the header counts and what the file holds.
+        std::string head(8, '\0');
+        file_->readExact(0, head.data(), head.size());
+        refreshCount();
+        const std::uint32_t recno = std::max(bytes::getLe(head, 4, 4), count_) + 1;
+        if (!locks_->tryLockRecord(recno))
+            throw LockError(path_, "new record " + std::to_string(recno) + " is locked");
+        lockedRecno_ = recno;
+        std::string out = blank;
+        out.push_back(kEndOfFile);
+        file_->writeAt(recordOffset(recno), out.data(), out.size());
+        count_ = recno;
+        writeHeader();
+    } else {
+        if (pending_.empty())
+            pendingFirst_ = count_ + 1;
+        pending_ += blank;
+        ++count_;
+        if (pending_.size() >= kPendingBytes)
+            flushAppends();
+    }
+    recno_ = count_;
+    record_ = saved_ = blank;
+    state_ = State::Append;
+    eof_ = bof_ = false;
+    position_.reset();
+}
+
+void DbfTable::deleteRecord() {
+    edit();
+    record_[0] = '*';
+    post();
+}
+
+void DbfTable::recall() {
+    edit();
+    record_[0] = ' ';
+    post();
+}
+
+void DbfTable::pack(const ProgressFn& progress) {
+    checkWritable();
+    if (options_.mode != OpenMode::Exclusive)
+        throw Error(path_, "pack needs exclusive use of the table");
+    post();
+    flushAppends();
+    dropCache();
+    const std::size_t rl = header_.recordLength();
+    const std::uint32_t total = count_;
+    const std::uint32_t perChunk =
+        static_cast<std::uint32_t>(std::max<std::size_t>(1, kPackChunkBytes / rl));
+    std::string chunk, kept;
+    std::uint32_t written = 0;
+    // Records only move down, and a chunk is read before any record of it is overwritten.
+    for (std::uint32_t first = 1; first <= total; first += perChunk) {
+        const std::uint32_t n = std::min(perChunk, total - first + 1);
+        chunk.resize(std::size_t{n} * rl);
+        file_->readExact(recordOffset(first), chunk.data(), chunk.size());
+        kept.clear();
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (chunk[std::size_t{i} * rl] != '*')
+                kept.append(chunk, std::size_t{i} * rl, rl);
+        }
+        if (!kept.empty())
+            file_->writeAt(recordOffset(written + 1), kept.data(), kept.size());
+        written += static_cast<std::uint32_t>(kept.size() / rl);
+        if (progress)
+            progress(static_cast<int>(std::uint64_t{first + n - 1} * 100 / total));
+    }
+    const char eofMark = kEndOfFile;
+    file_->writeAt(recordOffset(written + 1), &eofMark, 1);
+    file_->truncate(recordOffset(written + 1) + 1);
+    count_ = written;
+    writeHeader();
+    for (RecordWriteListener* listener : listeners_)
+        listener->tablePacked();
+    if (progress)
+        progress(100);
+    goTop();
+}
+
+void DbfTable::addListener(RecordWriteListener* listener) {
+    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void DbfTable::removeListener(RecordWriteListener* listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+}  // namespace xbase
