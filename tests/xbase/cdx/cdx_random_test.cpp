@@ -20,9 +20,9 @@ namespace {
 using test::MemoryTable;
 
 const CdxTagSpec kSpecs[] = {
-    {"NAME", "NAME", "", false, false},
-    {"AMOUNT", "AMOUNT", "", false, true},
-    {"POSITIVE", "NAME", "AMOUNT>0", false, false},
+    CdxTagSpec{"NAME", "NAME", "", false, false},
+    CdxTagSpec{"AMOUNT", "AMOUNT", "", false, true},
+    CdxTagSpec{"POSITIVE", "NAME", "AMOUNT>0", false, false},
 };
 
 std::vector<KeyEntry> entriesOf(CdxTag& tag) {

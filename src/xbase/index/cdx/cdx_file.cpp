@@ -202,7 +202,9 @@ void CdxFile::refresh() {
 }
 
 void CdxFile::dropCaches() {
-    directory_->dropCache();
+    if (directory_) {
+        directory_->dropCache();
+    }
     for (auto& t : tags_) {
         t->tree().dropCache();
     }
@@ -266,6 +268,9 @@ void CdxFile::removeTag(std::size_t index) {
 }
 
 void CdxFile::deleteTag(std::string_view name) {
+    if (findTag(name) == nullptr) {
+        throw Error(path(), "no tag named " + std::string(name));
+    }
     write([&] {
         const CdxTag* victim = findTag(name);
         if (victim == nullptr) {

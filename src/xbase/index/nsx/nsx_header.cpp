@@ -154,8 +154,10 @@ std::vector<std::uint8_t> TagHeader::serialize(bool pageNumbers) const {
     setLe(b, 8, static_cast<std::uint32_t>(keyLength), 2);
     setLe(b, 10, unique ? 1 : 0, 2);
     setLe(b, 12, descending ? 1 : 0, 2);
-    std::memcpy(&b[kKeyExprAt], keyExpression.data(), std::min(keyExpression.size(), kMaxExpression));
-    std::memcpy(&b[kForExprAt], forExpression.data(), std::min(forExpression.size(), kMaxExpression));
+    std::memcpy(&b[kKeyExprAt], keyExpression.data(),
+                std::min(keyExpression.size(), kMaxExpression));
+    std::memcpy(&b[kForExprAt], forExpression.data(),
+                std::min(forExpression.size(), kMaxExpression));
     return b;
 }
 

@@ -143,8 +143,8 @@ NsxNode decodeBranch(const PageFormat& f, PageId page, const std::vector<std::ui
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = kBranchHeader + i * (L + 8);
         node.children.push_back(child(at));
-        node.entries.push_back({std::string(reinterpret_cast<const char*>(&b[at + 8]), L),
-                                getLe(&b[at + 4], 4)});
+        node.entries.push_back(
+            {std::string(reinterpret_cast<const char*>(&b[at + 8]), L), getLe(&b[at + 4], 4)});
     }
     return node;
 }
@@ -164,8 +164,8 @@ void encodeRuns(const std::string& c, std::vector<std::uint8_t>& out) {
                 ++i;
             }
         } else if (run >= 4) {
-            out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(run),
-                                   static_cast<std::uint8_t>(b)});
+            out.insert(out.end(),
+                       {0xFF, static_cast<std::uint8_t>(run), static_cast<std::uint8_t>(b)});
             i += run;
         } else {
             out.push_back(static_cast<std::uint8_t>(b));
@@ -191,7 +191,8 @@ void encodeEntry(const PageFormat& f, const KeyEntry& e, const std::optional<std
     const std::string rest = e.key.substr(dup);
     const std::size_t kept = rest.find_last_not_of(f.pad);
     if (kept == std::string::npos) {
-        out.insert(out.end(), {static_cast<std::uint8_t>(width + 2), static_cast<std::uint8_t>(dup)});
+        out.insert(out.end(),
+                   {static_cast<std::uint8_t>(width + 2), static_cast<std::uint8_t>(dup)});
         return;
     }
     std::vector<std::uint8_t> coded;

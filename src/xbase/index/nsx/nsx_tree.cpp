@@ -53,8 +53,7 @@ const NsxNode& NsxTree::load(PageId page, const std::optional<std::string>& prev
     return cache_.emplace(page, std::move(node)).first->second;
 }
 
-void NsxTree::store(PageId page, const NsxNode& node,
-                    const std::optional<std::string>& previous) {
+void NsxTree::store(PageId page, const NsxNode& node, const std::optional<std::string>& previous) {
     const auto bytes = encodePage(format_, node, page == root_, previous);
     if (!bytes)
         throw Error(format_.path, "internal error: an index page overflowed");
@@ -74,14 +73,13 @@ std::optional<KeyEntry> NsxTree::findUp(PageId page, const std::optional<std::st
     const std::size_t i = static_cast<std::size_t>(it - node.entries.begin());
     if (node.leaf)
         return it == node.entries.end() ? std::nullopt : std::optional<KeyEntry>(*it);
-    if (auto below = findUp(node.children[i], keyBefore(node, i, previous), probe, strict,
-                            depth + 1))
+    if (auto below =
+            findUp(node.children[i], keyBefore(node, i, previous), probe, strict, depth + 1))
         return below;
     return i < node.entries.size() ? std::optional<KeyEntry>(node.entries[i]) : std::nullopt;
 }
 
-std::optional<KeyEntry> NsxTree::findDown(PageId page,
-                                          const std::optional<std::string>& previous,
+std::optional<KeyEntry> NsxTree::findDown(PageId page, const std::optional<std::string>& previous,
                                           const KeyEntry* probe, bool inclusive, int depth) {
     const NsxNode node = load(page, previous, depth);
     const auto below = [&](const KeyEntry& e) {
@@ -92,8 +90,8 @@ std::optional<KeyEntry> NsxTree::findDown(PageId page,
         ++i;
     if (node.leaf)
         return i > 0 ? std::optional<KeyEntry>(node.entries[i - 1]) : std::nullopt;
-    if (auto r = findDown(node.children[i], keyBefore(node, i, previous), probe, inclusive,
-                          depth + 1))
+    if (auto r =
+            findDown(node.children[i], keyBefore(node, i, previous), probe, inclusive, depth + 1))
         return r;
     return i > 0 ? std::optional<KeyEntry>(node.entries[i - 1]) : std::nullopt;
 }
@@ -246,7 +244,8 @@ void NsxTree::insertIntoLeaf(std::vector<Step>& path, NsxNode node) {
     s = std::clamp<std::size_t>(s, 1, n - 2);
     NsxNode left, right;
     left.recnoWidth = right.recnoWidth = node.recnoWidth;
-    left.entries.assign(node.entries.begin(), node.entries.begin() + static_cast<std::ptrdiff_t>(s));
+    left.entries.assign(node.entries.begin(),
+                        node.entries.begin() + static_cast<std::ptrdiff_t>(s));
     right.entries.assign(node.entries.begin() + static_cast<std::ptrdiff_t>(s) + 1,
                          node.entries.end());
     const KeyEntry promoted = node.entries[s];
@@ -290,7 +289,8 @@ void NsxTree::insertIntoBranch(std::vector<Step>& path, KeyEntry key, PageId rig
     const std::size_t m = p == h + 1 ? h + 1 : h;
     NsxNode left, upper;
     left.leaf = upper.leaf = false;
-    left.entries.assign(node.entries.begin(), node.entries.begin() + static_cast<std::ptrdiff_t>(m));
+    left.entries.assign(node.entries.begin(),
+                        node.entries.begin() + static_cast<std::ptrdiff_t>(m));
     left.children.assign(node.children.begin(),
                          node.children.begin() + static_cast<std::ptrdiff_t>(m) + 1);
     upper.entries.assign(node.entries.begin() + static_cast<std::ptrdiff_t>(m) + 1,
@@ -382,13 +382,135 @@ void NsxTree::removeEmptyLeaf(std::vector<Step>& path) {
             node.entries.erase(node.entries.begin());
         } else {
             moved = node.entries[parent.child - 1];
-            node.entries.erase(node.entries.begin() + static_cast<std::ptrdiff_t>(parent.child) - 1);
+            node.entries.erase(node.entries.begin() + static_cast<std::ptrdiff_t>(parent.child) -
+                               1);
             node.children.erase(node.children.begin() + static_cast<std::ptrdiff_t>(parent.child));
         }
         store(parent.page, node, parent.previous);
         insert(moved);
         return;
     }
+}
+
+}  // namespace xbase::nsx
+
+namespace xbase::nsx {
+
+// Streams sorted entries into pages the way bulk builds lay them out: each leaf filled until
+// the next entry does not fit, that entry going up as the separator to the next leaf; a branch
+// written when full, the next key going one level higher.
+class NsxTree::Builder {
+  public:
+    Builder(NsxTree& tree, int recnoWidth) : t_(tree) { leaf_.recnoWidth = recnoWidth; }
+
+    void add(const KeyEntry& e) {
+        const auto& prev = leaf_.entries.empty()
+                               ? leafPrevious_
+                               : std::optional<std::string>(leaf_.entries.back().key);
+        const std::size_t size =
+            encodeLeafEntries(t_.format_, {e}, prev, leaf_.recnoWidth).bytes.size();
+        if (kLeafHeader + leafBytes_ + size <= kPageSize) {
+            leaf_.entries.push_back(e);
+            leafBytes_ += size;
+            return;
+        }
+        lastLeafPage_ = write(leaf_, leafPrevious_, false);
+        lastLeaf_ = leaf_;
+        lastLeafPrevious_ = leafPrevious_;
+        pushChild(0, lastLeafPage_);
+        pushKey(0, e);
+        leaf_.entries.clear();
+        leafPrevious_ = e.key;
+        leafBytes_ = 0;
+    }
+
+    PageId finish() {
+        if (branches_.empty())
+            return write(leaf_, leafPrevious_, true);
+        if (leaf_.entries.empty()) {
+            // The final entry went up and left the last leaf empty: it comes back down and the
+            // entry before it (the end of the previous leaf) takes its place above.
+            KeyEntry& above = branches_[lastUpLevel_].entries.back();
+            const KeyEntry final = above;
+            above = lastLeaf_.entries.back();
+            lastLeaf_.entries.pop_back();
+            rewrite(lastLeafPage_, lastLeaf_, lastLeafPrevious_);
+            leaf_.entries.push_back(final);
+            leafPrevious_ = above.key;
+        }
+        pushChild(0, write(leaf_, leafPrevious_, false));
+        for (std::size_t j = 0;; ++j) {
+            const bool top = j + 1 == branches_.size();
+            const PageId page = write(branches_[j], std::nullopt, top);
+            if (top)
+                return page;
+            pushChild(j + 1, page);
+        }
+    }
+
+  private:
+    void pushChild(std::size_t level, PageId page) {
+        if (level == branches_.size()) {
+            branches_.emplace_back();
+            branches_.back().leaf = false;
+        }
+        branches_[level].children.push_back(page);
+    }
+
+    void pushKey(std::size_t level, const KeyEntry& key) {
+        NsxNode& branch = branches_[level];
+        if (branch.entries.size() < branchCapacity(t_.format_.keyLength)) {
+            branch.entries.push_back(key);
+            lastUpLevel_ = level;
+            return;
+        }
+        const PageId page = write(branch, std::nullopt, false);
+        branch.entries.clear();
+        branch.children.clear();
+        pushChild(level + 1, page);
+        pushKey(level + 1, key);
+    }
+
+    PageId write(const NsxNode& node, const std::optional<std::string>& previous, bool root) {
+        const PageId page = t_.allocator_.allocate();
+        const auto bytes = encodePage(t_.format_, node, root, previous);
+        if (!bytes)
+            throw Error(t_.format_.path, "internal error: a built index page overflowed");
+        t_.file_.writeAt(page, bytes->data(), bytes->size());
+        return page;
+    }
+
+    void rewrite(PageId page, const NsxNode& node, const std::optional<std::string>& previous) {
+        const auto bytes = encodePage(t_.format_, node, false, previous);
+        t_.file_.writeAt(page, bytes->data(), bytes->size());
+    }
+
+    NsxTree& t_;
+    NsxNode leaf_;
+    std::optional<std::string> leafPrevious_;
+    std::size_t leafBytes_ = 0;
+    std::vector<NsxNode> branches_;
+    PageId lastLeafPage_ = kNoPage;
+    NsxNode lastLeaf_;
+    std::optional<std::string> lastLeafPrevious_;
+    std::size_t lastUpLevel_ = 0;
+};
+
+void NsxTree::build(const std::vector<KeyEntry>& sorted, std::uint32_t maxRecno,
+                    const ProgressFn& progress) {
+    releaseAll();
+    Builder builder(*this, recnoWidthFor(maxRecno));
+    int reported = -1;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        builder.add(sorted[i]);
+        const int percent = static_cast<int>(i * 100 / sorted.size());
+        if (progress && percent != reported)
+            progress(reported = percent);
+    }
+    root_ = builder.finish();
+    cache_.clear();
+    if (progress)
+        progress(100);
 }
 
 }  // namespace xbase::nsx

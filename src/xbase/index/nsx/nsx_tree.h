@@ -37,6 +37,11 @@ class NsxTree {
     static void writeEmptyRoot(File& file, const PageFormat& format, PageId page);
 
     PageId root() const { return root_; }
+    // Points the tree at another root (another process moved it) and drops the cache.
+    void reset(PageId root) {
+        root_ = root;
+        cache_.clear();
+    }
 
     std::optional<KeyEntry> first();
     std::optional<KeyEntry> last();

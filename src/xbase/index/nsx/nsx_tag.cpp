@@ -1,0 +1,143 @@
+#include "xbase/index/nsx/nsx_tag.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "xbase/error.h"
+#include "xbase/index/key_encoding.h"
+#include "xbase/index/nsx/nsx_file.h"
+
+namespace xbase::nsx {
+
+namespace {
+
+// Tag flags whose tags the engine must not maintain automatically: template keys, changes
+// only, custom (frozen) tags, the undocumented shadow bit and multi-key custom tags.
+constexpr std::uint8_t kNotMaintained = 0x02 | 0x04 | 0x08 | 0x10 | 0x20;
+
+PageFormat formatOf(const NsxFile& file, const TagHeader& header) {
+    return PageFormat{file.path(), header.keyLength, keyPadByte(header.typeLetter()),
+                      file.pageNumbers()};
+}
+
+}  // namespace
+
+NsxTag::NsxTag(NsxFile& file, std::string name, PageId headerPage, TagHeader header, KeyShape shape,
+               std::unique_ptr<KeyMaker> maker, std::string makerError)
+    : file_(file),
+      name_(std::move(name)),
+      headerPage_(headerPage),
+      header_(std::move(header)),
+      shape_(shape),
+      tree_(file.file(), formatOf(file, header_), file.allocator(), header_.root),
+      maker_(std::move(maker)),
+      makerError_(std::move(makerError)) {}
+
+std::string NsxTag::notMaintainableReason() const {
+    if (!maker_)
+        return makerError_.empty() ? "no key expression" : makerError_;
+    if ((header_.flags & kNotMaintained) != 0)
+        return "a custom, template or changes-only tag";
+    return {};
+}
+
+std::optional<KeyEntry> NsxTag::first() {
+    return file_.read([&] { return descending() ? tree_.last() : tree_.first(); });
+}
+
+std::optional<KeyEntry> NsxTag::last() {
+    return file_.read([&] { return descending() ? tree_.first() : tree_.last(); });
+}
+
+std::optional<KeyEntry> NsxTag::next(const KeyEntry& at) {
+    return file_.read([&] { return descending() ? tree_.before(at) : tree_.after(at); });
+}
+
+std::optional<KeyEntry> NsxTag::prev(const KeyEntry& at) {
+    return file_.read([&] { return descending() ? tree_.after(at) : tree_.before(at); });
+}
+
+std::optional<KeyEntry> NsxTag::seek(std::string_view prefix) {
+    const std::string cut(prefix.substr(0, static_cast<std::size_t>(keyLength())));
+    return file_.read([&] {
+        if (!descending())
+            return tree_.lowerBound(KeyEntry{cut, 0});
+        // Walking backwards, the first entry not before the prefix is the greatest entry whose
+        // first bytes do not exceed it.
+        std::string highest = cut;
+        highest.resize(static_cast<std::size_t>(keyLength()), '\xFF');
+        return tree_.atOrBefore(KeyEntry{highest, std::numeric_limits<std::uint32_t>::max()});
+    });
+}
+
+void NsxTag::requireMaker() const {
+    if (!maker_)
+        throw Error(file_.path(), "tag " + name_ + ": " + notMaintainableReason());
+}
+
+std::optional<std::string> NsxTag::computeKey(std::uint32_t recno, std::string_view record) const {
+    const RawRecordView view(recno, record);
+    auto key = maker_->keyOf(view);
+    if (key && key->size() != static_cast<std::size_t>(keyLength()))
+        key->resize(static_cast<std::size_t>(keyLength()), keyPadByte(keyType()));
+    return key;
+}
+
+std::optional<std::string> NsxTag::keyOf(std::uint32_t recno, std::string_view record) {
+    requireMaker();
+    return computeKey(recno, record);
+}
+
+void NsxTag::apply(std::uint32_t recno, std::string_view before, std::string_view after) {
+    requireMaker();
+    const auto oldKey = before.empty() ? std::nullopt : computeKey(recno, before);
+    const auto newKey = computeKey(recno, after);
+    if (oldKey == newKey)
+        return;
+    if (oldKey)
+        tree_.erase(KeyEntry{*oldKey, recno});
+    if (newKey && !(unique() && tree_.containsKey(*newKey)))
+        tree_.insert(KeyEntry{*newKey, recno});
+    saveRoot();
+}
+
+std::vector<KeyEntry> NsxTag::entriesFor(RecordSource& source, const ProgressFn& progress) {
+    requireMaker();
+    const std::uint32_t count = source.recordCount();
+    std::vector<KeyEntry> entries;
+    entries.reserve(count);
+    for (std::uint32_t recno = 1; recno <= count; ++recno) {
+        if (auto key = computeKey(recno, source.record(recno)))
+            entries.push_back(KeyEntry{std::move(*key), recno});
+        if (progress && recno % 4096 == 0)
+            progress(static_cast<int>(std::uint64_t{recno} * 100 / count));
+    }
+    std::sort(entries.begin(), entries.end(), entryLess);
+    if (unique()) {
+        // Equal keys are in record order, so the first record of each value stays.
+        const auto end =
+            std::unique(entries.begin(), entries.end(),
+                        [](const KeyEntry& a, const KeyEntry& b) { return a.key == b.key; });
+        entries.erase(end, entries.end());
+    }
+    if (progress)
+        progress(100);
+    return entries;
+}
+
+void NsxTag::saveRoot() {
+    if (tree_.root() == header_.root)
+        return;
+    header_.root = tree_.root();
+    const auto bytes = header_.serialize(file_.pageNumbers());
+    file_.file().writeAt(headerPage_, bytes.data(), 6);
+}
+
+void NsxTag::reloadRoot() {
+    std::vector<std::uint8_t> bytes(kPageSize);
+    file_.file().readExact(headerPage_, bytes.data(), bytes.size());
+    header_ = TagHeader::parse(file_.path(), headerPage_, file_.pageNumbers(), bytes);
+    tree_.reset(header_.root);
+}
+
+}  // namespace xbase::nsx
