@@ -65,7 +65,7 @@ void NsxTree::store(PageId page, const NsxNode& node, const std::optional<std::s
 
 std::optional<KeyEntry> NsxTree::findUp(PageId page, const std::optional<std::string>& previous,
                                         const KeyEntry& probe, bool strict, int depth) {
-    const NsxNode node = load(page, previous, depth);
+    const NsxNode& node = load(page, previous, depth);
     const auto match = [&](const KeyEntry& e) {
         return strict ? entryLess(probe, e) : !entryLess(e, probe);
     };
@@ -81,7 +81,7 @@ std::optional<KeyEntry> NsxTree::findUp(PageId page, const std::optional<std::st
 
 std::optional<KeyEntry> NsxTree::findDown(PageId page, const std::optional<std::string>& previous,
                                           const KeyEntry* probe, bool inclusive, int depth) {
-    const NsxNode node = load(page, previous, depth);
+    const NsxNode& node = load(page, previous, depth);
     const auto below = [&](const KeyEntry& e) {
         return !probe || (inclusive ? !entryLess(*probe, e) : entryLess(e, *probe));
     };
@@ -122,7 +122,7 @@ bool NsxTree::containsKey(const std::string& key) {
 
 void NsxTree::walk(PageId page, const std::optional<std::string>& previous, int depth,
                    const std::function<void(const KeyEntry&)>& visit) {
-    const NsxNode node = load(page, previous, depth);
+    const NsxNode& node = load(page, previous, depth);
     if (node.leaf) {
         for (const auto& e : node.entries)
             visit(e);
@@ -149,7 +149,7 @@ NsxTree::Shape NsxTree::verify() {
             if (!seen.insert(page).second)
                 corrupt(page, "index page reached twice");
             shape.pages.push_back(page);
-            const NsxNode node = load(page, previous, depth);
+            const NsxNode& node = load(page, previous, depth);
             const auto check = [&](const KeyEntry& e) {
                 if (e.key.size() != static_cast<std::size_t>(format_.keyLength))
                     corrupt(page, "key of the wrong length");
@@ -179,7 +179,7 @@ NsxTree::Shape NsxTree::verify() {
 
 void NsxTree::collect(PageId page, const std::optional<std::string>& previous, int depth,
                       std::vector<PageId>& pages) {
-    const NsxNode node = load(page, previous, depth);
+    const NsxNode& node = load(page, previous, depth);
     pages.push_back(page);
     if (node.leaf)
         return;
