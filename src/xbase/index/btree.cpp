@@ -171,20 +171,32 @@ std::optional<KeyEntry> BTree::after(const KeyEntry& probe) {
     const PageId page = descend(probe, nullptr);
     const Node& node = load(page);
     const std::size_t i = upperIndex(node, probe);
+    std::optional<KeyEntry> next;
     if (i < node.entries.size()) {
-        return node.entries[i];
+        next = node.entries[i];
+    } else if (node.right != kNoPage) {
+        next = firstOfLeafChain(node.right);
     }
-    return node.right == kNoPage ? std::nullopt : firstOfLeafChain(node.right);
+    if (next && !entryLess(probe, *next)) {
+        corrupt(page, "index keys out of order");  // a walk would not end
+    }
+    return next;
 }
 
 std::optional<KeyEntry> BTree::before(const KeyEntry& probe) {
     const PageId page = descend(probe, nullptr);
     const Node& node = load(page);
     const std::size_t i = lowerIndex(node, probe);
+    std::optional<KeyEntry> previous;
     if (i > 0) {
-        return node.entries[i - 1];
+        previous = node.entries[i - 1];
+    } else if (node.left != kNoPage) {
+        previous = lastOfLeafChain(node.left);
     }
-    return node.left == kNoPage ? std::nullopt : lastOfLeafChain(node.left);
+    if (previous && !entryLess(*previous, probe)) {
+        corrupt(page, "index keys out of order");  // a walk would not end
+    }
+    return previous;
 }
 
 std::optional<KeyEntry> BTree::atOrBefore(const KeyEntry& probe) {
