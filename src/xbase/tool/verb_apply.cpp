@@ -1,0 +1,93 @@
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+
+#include "xbase/error.h"
+#include "xbase/tool/json_values.h"
+#include "xbase/tool/verbs.h"
+
+namespace xbase::tool {
+
+namespace {
+
+std::vector<Json> readOps(const std::string& path) {
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (path != "-") {
+        file.open(path);
+        if (!file)
+            throw Error(path, "cannot read the operations");
+        in = &file;
+    }
+    std::vector<Json> ops;
+    std::string line;
+    for (int number = 1; std::getline(*in, line); ++number) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        try {
+            ops.push_back(Json::parse(line));
+        } catch (const std::exception& e) {
+            throw Error(path, "line " + std::to_string(number) + " is not JSON: " + e.what());
+        }
+        if (!ops.back().is_object() || !ops.back().contains("op"))
+            throw Error(path, "line " + std::to_string(number) + " has no \"op\"");
+    }
+    return ops;
+}
+
+void setFields(DbfTable& table, const Json& op) {
+    if (!op.contains("fields"))
+        return;
+    for (const auto& [name, value] : op["fields"].items()) {
+        const int field = table.fieldPos(name);
+        if (field == 0)
+            throw Error(table.path(), "no field " + name);
+        jsonToField(table, field, value);
+    }
+}
+
+void goTo(DbfTable& table, const Json& op) {
+    const std::uint32_t recno = op.value("recno", 0u);
+    table.go(recno);
+    if (table.eof())
+        throw Error(table.path(), "no record " + std::to_string(recno));
+}
+
+}  // namespace
+
+void apply(const Args& args, std::ostream& out) {
+    const std::string& path = args.at(0);
+    const std::vector<Json> ops = readOps(args.at(1));
+    const bool packs =
+        std::any_of(ops.begin(), ops.end(), [](const Json& op) { return op["op"] == "pack"; });
+    DbfOptions options =
+        tableOptions(args, path, packs ? OpenMode::Exclusive : OpenMode::ReadWrite);
+    auto table = DbfTable::open(path, options);
+    table->setShowDeleted(true);
+    for (const Json& op : ops) {
+        const std::string name = op["op"].is_string() ? op["op"].get<std::string>() : "";
+        if (name == "append") {
+            table->append();
+            setFields(*table, op);
+        } else if (name == "edit") {
+            goTo(*table, op);
+            table->edit();
+            setFields(*table, op);
+        } else if (name == "delete") {
+            goTo(*table, op);
+            table->deleteRecord();
+        } else if (name == "recall") {
+            goTo(*table, op);
+            table->recall();
+        } else if (name == "pack") {
+            table->pack();
+        } else {
+            throw Error(path, "unknown operation " + op["op"].dump());
+        }
+        table->commit();
+    }
+    table->close();
+    out << ops.size() << " operations applied\n";
+}
+
+}  // namespace xbase::tool

@@ -1,0 +1,50 @@
+#pragma once
+// The verbs of xbase-tool. Each verb lives in its own file (verb_<name>.cpp) and is listed once
+// in the table of main.cpp; adding a verb needs nothing else.
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "xbase/dbf/dbf_table.h"
+
+namespace xbase::tool {
+
+// The command line after the verb: positional arguments and --options (a flag has value "").
+struct Args {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;
+
+    bool has(const std::string& name) const { return options.count(name) > 0; }
+    // The option's value; throws UsageError when it is missing.
+    const std::string& value(const std::string& name) const;
+    // Positional argument i; throws UsageError when it is missing.
+    const std::string& at(std::size_t i) const;
+};
+
+// A wrong command line: main prints the verb's usage and exits with 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Runs a verb; output goes to `out`. Failures throw (xbase::Error and others); main prints one
+// line and exits with 1.
+using VerbFn = void (*)(const Args& args, std::ostream& out);
+
+struct Verb {
+    const char* name;
+    const char* usage;
+    VerbFn run;
+};
+
+// Options every verb that opens a table understands: --oem (code page 852, else 1250),
+// --kind cdx|nsx (lock scheme; default from the version byte), --exclusive.
+DbfOptions tableOptions(const Args& args, const std::string& table, OpenMode mode);
+
+void info(const Args& args, std::ostream& out);
+void dump(const Args& args, std::ostream& out);
+void create(const Args& args, std::ostream& out);
+void apply(const Args& args, std::ostream& out);
+
+}  // namespace xbase::tool
