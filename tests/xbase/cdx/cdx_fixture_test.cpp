@@ -38,11 +38,7 @@ std::vector<std::pair<std::uint32_t, std::string>> expectedKeys(const nlohmann::
     return keys;
 }
 
-class CdxFixture : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(CdxFixture, TagsAndKeyOrdersEqualTheManifest) {
-    const auto m = test::manifest(GetParam());
-    const auto o = openFixture(m);
+void checkTagsAndKeyOrders(const nlohmann::json& m, Opened* o) {
     ASSERT_EQ(o->cdx->tagCount(), m["tags"].size());
     for (std::size_t i = 0; i < m["tags"].size(); ++i) {
         const auto& want = m["tags"][i];
@@ -70,9 +66,7 @@ TEST_P(CdxFixture, TagsAndKeyOrdersEqualTheManifest) {
     }
 }
 
-TEST_P(CdxFixture, VerifierAcceptsTheFile) {
-    const auto m = test::manifest(GetParam());
-    const auto o = openFixture(m);
+void checkVerifierAccepts(const nlohmann::json& m, Opened* o) {
     const auto report = o->cdx->verify();
     ASSERT_EQ(report.tags.size(), m["tags"].size());
     for (std::size_t i = 0; i < report.tags.size(); ++i) {
@@ -96,9 +90,7 @@ void blankUnused(std::vector<std::uint8_t>& page, int keyLength) {
     std::fill(page.begin() + static_cast<long>(from), page.begin() + static_cast<long>(to), 0);
 }
 
-TEST_P(CdxFixture, PagesReencodeToTheSameBytes) {
-    const auto m = test::manifest(GetParam());
-    const auto o = openFixture(m);
+void checkPagesReencode(const nlohmann::json& m, Opened* o) {
     const std::string bytes = test::readBytes(test::fixturePath(m["index_file"]));
     for (std::size_t i = 0; i < o->cdx->tagCount(); ++i) {
         CdxTag& tag = o->cdx->tag(i);
@@ -117,27 +109,24 @@ TEST_P(CdxFixture, PagesReencodeToTheSameBytes) {
 // seek(prefix) gives the first entry, in the order's own direction, that does not come before
 // the prefix: for ascending orders the first key whose leading bytes are >= prefix, for
 // descending ones the first key (walking down) whose leading bytes are <= prefix.
-TEST_P(CdxFixture, SeekFindsTheFirstEntryNotBeforeThePrefix) {
-    const auto m = test::manifest(GetParam());
-    const auto o = openFixture(m);
+void checkSeek(const nlohmann::json& m, Opened* o) {
     for (std::size_t i = 0; i < o->cdx->tagCount(); ++i) {
         CdxTag& tag = o->cdx->tag(i);
-        const auto keys = expectedKeys(m["tags"][i]);
+        std::vector<KeyEntry> keys;
+        for (const auto& [recno, hex] : expectedKeys(m["tags"][i])) {
+            keys.push_back({fromHex(hex), recno});
+        }
         for (std::size_t k = 0; k < keys.size(); k += 1 + keys.size() / 40) {
-            const std::string key = fromHex(keys[k].second);
+            const std::string& key = keys[k].key;
             for (const std::size_t len : {key.size(), std::size_t{1}, key.size() / 2}) {
                 const std::string prefix = key.substr(0, len);
-                std::optional<std::pair<std::uint32_t, std::string>> want;
-                for (const auto& e : keys) {
-                    const std::string head = fromHex(e.second).substr(0, len);
-                    if (tag.descending() ? head <= prefix : head >= prefix) {
-                        want = e;
-                        break;
-                    }
-                }
+                const auto want = std::find_if(keys.begin(), keys.end(), [&](const KeyEntry& e) {
+                    const int c = e.key.compare(0, len, prefix);
+                    return tag.descending() ? c <= 0 : c >= 0;
+                });
                 const auto got = tag.seek(prefix);
-                ASSERT_EQ(got.has_value(), want.has_value());
-                EXPECT_EQ(got->recno, want->first) << tag.tagName() << " " << toHex(prefix);
+                ASSERT_EQ(got.has_value(), want != keys.end());
+                EXPECT_EQ(got->recno, want->recno) << tag.tagName() << " " << toHex(prefix);
             }
         }
         // Beyond every key: nothing for ascending orders.
@@ -145,6 +134,17 @@ TEST_P(CdxFixture, SeekFindsTheFirstEntryNotBeforeThePrefix) {
             EXPECT_FALSE(tag.seek(std::string(tag.keyLength(), '\xFF')).has_value());
         }
     }
+}
+
+class CdxFixture : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CdxFixture, ReadsAsTheManifestSays) {
+    const auto m = test::manifest(GetParam());
+    const auto o = openFixture(m);
+    checkTagsAndKeyOrders(m, o.get());
+    checkVerifierAccepts(m, o.get());
+    checkPagesReencode(m, o.get());
+    checkSeek(m, o.get());
 }
 
 INSTANTIATE_TEST_SUITE_P(AllReferenceFiles, CdxFixture, ::testing::ValuesIn(kTables));

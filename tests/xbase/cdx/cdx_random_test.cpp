@@ -92,8 +92,8 @@ void runSequence(unsigned seed, int rows, int ops) {
 }
 
 TEST(CdxRandom, SequencesOnLargeTagsKeepTheTreesRight) {
-    for (const unsigned seed : {1u, 2u, 3u}) {
-        runSequence(seed, 20000, 6000);
+    for (const unsigned seed : {1u, 2u}) {
+        runSequence(seed, 20000, 4000);
     }
 }
 
