@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{1e300, 20, 0, "********************"},
                       FormatCase{std::numeric_limits<double>::infinity(), 4, 0, "****"},
                       FormatCase{std::numeric_limits<double>::quiet_NaN(), 3, 1, "***"},
-                      FormatCase{5, 4, -1, "   5"}));
+                      FormatCase{5, 4, -1, "   5"},
+                      FormatCase{1.5, 6, std::numeric_limits<int>::max(), "******"}));
 
 TEST(FormatNumber, NonPositiveWidthGivesEmptyText) {
     EXPECT_EQ(formatNumber(5, 0, 0), "");
