@@ -29,7 +29,8 @@ IndexedTable::~IndexedTable() {
 std::unique_ptr<IndexedTable> IndexedTable::open(const std::filesystem::path& path,
                                                  const DbfOptions& options) {
     auto table = DbfTable::open(path, options);
-    const bool structural = (table->header().flags() & 0x01) != 0;
+    const bool structural =
+        (table->header().flags() & 0x01) != 0 && options.family == LockFamily::Cdx;
     std::unique_ptr<IndexedTable> result(new IndexedTable(std::move(table), options));
     if (structural) {
         auto cdx = std::filesystem::path(result->table_->path()).replace_extension(".CDX");
@@ -50,6 +51,11 @@ std::filesystem::path IndexedTable::besideTable(const std::filesystem::path& pat
         full += ".cdx";
     }
     return full;
+}
+
+std::optional<std::filesystem::path> IndexedTable::findIndexFile(
+    const std::filesystem::path& path) const {
+    return fs_.find(besideTable(path));
 }
 
 std::unique_ptr<File> IndexedTable::openFile(const std::filesystem::path& path, bool create) {

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,8 @@ namespace xbase {
 
 class IndexedTable : private RecordSource {
   public:
-    // Opens the table and its structural index. Throws xbase::Error as DbfTable::open does, or
-    // when the structural index is damaged or missing.
+    // Opens the table and, for tables of the CDX family, its structural index. Throws xbase::Error
+    // as DbfTable::open does, or when the structural index is damaged or missing.
     static std::unique_ptr<IndexedTable> open(const std::filesystem::path& path,
                                               const DbfOptions& options = {});
     ~IndexedTable() override;
@@ -36,6 +37,8 @@ class IndexedTable : private RecordSource {
     // Opens an index file (found case-blind; a relative path is taken next to the table).
     // Opening a file that is already open does nothing. Returns the file.
     CdxFile& openIndex(const std::filesystem::path& path);
+    // Where an index file of this name is (case-blind; relative to the table), or nothing.
+    std::optional<std::filesystem::path> findIndexFile(const std::filesystem::path& path) const;
     // Closes every index file, the structural one included; the natural order becomes current.
     void closeIndexes();
     const std::vector<std::unique_ptr<CdxFile>>& indexFiles() const { return files_; }

@@ -17,10 +17,20 @@ constexpr Verb kVerbs[] = {
     {"create", "create TABLE --kind cdx|nsx --fields FILE [--oem]  new empty table",
      xbase::tool::create},
     {"apply",
-     "apply TABLE OPS [--oem] [--kind cdx|nsx] [--exclusive]  JSON lines of operations: "
+     "apply TABLE OPS [--index FILE] [--oem] [--kind cdx|nsx] [--exclusive]  JSON lines of "
+     "operations: "
      "{\"op\":\"append\",\"fields\":{..}}, {\"op\":\"edit\",\"recno\":N,\"fields\":{..}}, "
-     "{\"op\":\"delete\",\"recno\":N}, {\"op\":\"recall\",\"recno\":N}, {\"op\":\"pack\"}",
+     "{\"op\":\"delete\",\"recno\":N}, {\"op\":\"recall\",\"recno\":N}, {\"op\":\"pack\"}, "
+     "{\"op\":\"create-tag\",\"index\":FILE,\"tag\":NAME,\"key\":EXPR}",
      xbase::tool::apply},
+    {"tags", "tags TABLE [--index FILE] [--oem]  the orders of the open index files as JSON",
+     xbase::tool::tags},
+    {"keys", "keys TABLE --tag NAME [--index FILE] [--oem]  [recno, \"key hex\"] per entry",
+     xbase::tool::keys},
+    {"seek", "seek TABLE VALUE --tag NAME [--index FILE] [--soft] [--oem]  found and record",
+     xbase::tool::seek},
+    {"verify", "verify TABLE [--index FILE] [--oem]  index trees and keys against the records",
+     xbase::tool::verify},
 };
 
 void printUsage(std::ostream& out) {
@@ -43,7 +53,8 @@ xbase::tool::Args parse(int argc, char** argv) {
         const std::string_view a = argv[i];
         if (a.size() > 2 && a.substr(0, 2) == "--") {
             const std::string name(a.substr(2));
-            const bool takesValue = name == "kind" || name == "fields";
+            const bool takesValue =
+                name == "kind" || name == "fields" || name == "index" || name == "tag";
             if (takesValue && i + 1 >= argc)
                 throw xbase::tool::UsageError("--" + name + " needs a value");
             args.options[name] = takesValue ? argv[++i] : "";

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "xbase/error.h"
+#include "xbase/tool/index_args.h"
 #include "xbase/tool/json_values.h"
 #include "xbase/tool/verbs.h"
 
@@ -62,7 +63,9 @@ void apply(const Args& args, std::ostream& out) {
         std::any_of(ops.begin(), ops.end(), [](const Json& op) { return op["op"] == "pack"; });
     DbfOptions options =
         tableOptions(args, path, packs ? OpenMode::Exclusive : OpenMode::ReadWrite);
-    auto table = DbfTable::open(path, options);
+    // Writes go through the table's index files (structural, --index, created ones).
+    auto indexed = openIndexed(args, options, true);
+    DbfTable* table = &indexed->table();
     table->setShowDeleted(true);
     for (const Json& op : ops) {
         const std::string name = op["op"].is_string() ? op["op"].get<std::string>() : "";
@@ -79,6 +82,8 @@ void apply(const Args& args, std::ostream& out) {
         } else if (name == "recall") {
             goTo(*table, op);
             table->recall();
+        } else if (name == "create-tag") {
+            createTagOp(*indexed, op);
         } else if (name == "pack") {
             table->pack();
         } else {
@@ -86,6 +91,7 @@ void apply(const Args& args, std::ostream& out) {
         }
         table->commit();
     }
+    indexed->closeIndexes();
     table->close();
     out << ops.size() << " operations applied\n";
 }

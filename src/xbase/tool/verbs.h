@@ -46,5 +46,10 @@ void info(const Args& args, std::ostream& out);
 void dump(const Args& args, std::ostream& out);
 void create(const Args& args, std::ostream& out);
 void apply(const Args& args, std::ostream& out);
+// Index verbs (verb_tags.cpp, verb_keys.cpp, verb_seek.cpp, verb_verify.cpp).
+void tags(const Args& args, std::ostream& out);
+void keys(const Args& args, std::ostream& out);
+void seek(const Args& args, std::ostream& out);
+void verify(const Args& args, std::ostream& out);
 
 }  // namespace xbase::tool

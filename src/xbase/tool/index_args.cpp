@@ -1,0 +1,49 @@
+#include "xbase/tool/index_args.h"
+
+#include "xbase/error.h"
+
+namespace xbase::tool {
+
+std::unique_ptr<IndexedTable> openIndexed(const Args& args, const DbfOptions& options,
+                                          bool indexMayBeMissing) {
+    auto table = IndexedTable::open(args.at(0), options);
+    if (args.has("index") &&
+        (!indexMayBeMissing || table->findIndexFile(args.value("index")).has_value())) {
+        table->openIndex(args.value("index"));
+    }
+    return table;
+}
+
+std::unique_ptr<IndexedTable> openIndexed(const Args& args, OpenMode mode) {
+    return openIndexed(args, tableOptions(args, args.at(0), mode));
+}
+
+Order& taggedOrder(IndexedTable& table, const Args& args) {
+    const std::size_t position = table.orderPosition(args.value("tag"));
+    if (position == 0) {
+        throw Error(table.table().path(), "no open index has a tag named " + args.value("tag"));
+    }
+    return *table.orderAt(position);
+}
+
+void createTagOp(IndexedTable& table, const Json& op) {
+    for (const char* member : {"index", "tag", "key"}) {
+        if (!op.contains(member) || !op[member].is_string()) {
+            throw Error(table.table().path(), std::string("create-tag needs \"") + member + "\"");
+        }
+    }
+    table.createTag(op["index"].get<std::string>(), op["tag"].get<std::string>(),
+                    op["key"].get<std::string>());
+}
+
+std::string hexKey(std::string_view key) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : key) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+}  // namespace xbase::tool
