@@ -122,22 +122,31 @@ void zeroFill(std::string& text) {
     }
 }
 
+namespace {
+void putDigits(char* out, int value, int count) {
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        out[i] = static_cast<char>('0' + value % 10);
+}
+}  // namespace
+
+std::string_view dtos(Date d, std::string& scratch) {
+    scratch.assign(8, ' ');
+    if (!d.empty()) {
+        putDigits(scratch.data(), d.year(), 4);
+        putDigits(scratch.data() + 4, d.month(), 2);
+        putDigits(scratch.data() + 6, d.day(), 2);
+    }
+    return scratch;
+}
+
 std::string dtoc(Date d) {
     if (d.empty())
         return "  .  .    ";
-    char buf[16];
-    const int y = d.year();
-    buf[0] = static_cast<char>('0' + d.day() / 10);
-    buf[1] = static_cast<char>('0' + d.day() % 10);
-    buf[2] = '.';
-    buf[3] = static_cast<char>('0' + d.month() / 10);
-    buf[4] = static_cast<char>('0' + d.month() % 10);
-    buf[5] = '.';
-    buf[6] = static_cast<char>('0' + y / 1000 % 10);
-    buf[7] = static_cast<char>('0' + y / 100 % 10);
-    buf[8] = static_cast<char>('0' + y / 10 % 10);
-    buf[9] = static_cast<char>('0' + y % 10);
-    return std::string(buf, 10);
+    std::string out = "dd.mm.yyyy";
+    putDigits(out.data(), d.day(), 2);
+    putDigits(out.data() + 3, d.month(), 2);
+    putDigits(out.data() + 6, d.year(), 4);
+    return out;
 }
 
 Date ctod(std::string_view s) {

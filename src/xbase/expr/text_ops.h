@@ -37,6 +37,8 @@ void appendPadded(std::string& out, std::string_view s, int n, char fill, bool l
 // front. Asterisks (overflow) stay.
 void zeroFill(std::string& strText);
 
+// DTOS(): YYYYMMDD, or 8 blanks for the empty date; written into `scratch`.
+std::string_view dtos(Date d, std::string& scratch);
 // DTOC() in the DD.MM.YYYY format; the empty date gives "  .  .    ".
 std::string dtoc(Date d);
 // CTOD() in the DD.MM.YYYY format with SET EPOCH 1900: anything not a valid date gives the
