@@ -68,15 +68,18 @@ TEST_P(ParseNumberTest, ReadsFieldText) {
     EXPECT_DOUBLE_EQ(parseNumber(GetParam().field), GetParam().value) << GetParam().field;
 }
 
-INSTANTIATE_TEST_SUITE_P(FieldReadRules, ParseNumberTest,
-                         ::testing::Values(ParseCase{"   12.35", 12.35},
-                                           ParseCase{"  -12.35", -12.35}, ParseCase{"     ", 0},
-                                           ParseCase{"", 0}, ParseCase{"*****", 0},
-                                           ParseCase{"   42", 42}, ParseCase{" 0.50", 0.5},
-                                           ParseCase{"  .5", 0.5}, ParseCase{"  5.", 5},
-                                           ParseCase{"+7", 7}, ParseCase{"  -", 0},
-                                           ParseCase{" 12 34", 12}, ParseCase{"1.5E+10", 1.5},
-                                           ParseCase{"12,5", 12}, ParseCase{"-0.00", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    FieldReadRules, ParseNumberTest,
+    ::testing::Values(ParseCase{"   12.35", 12.35}, ParseCase{"  -12.35", -12.35},
+                      ParseCase{"     ", 0}, ParseCase{"", 0}, ParseCase{"*****", 0},
+                      ParseCase{"   42", 42}, ParseCase{" 0.50", 0.5}, ParseCase{"  .5", 0.5},
+                      ParseCase{"  5.", 5}, ParseCase{"+7", 7}, ParseCase{"  -", 0},
+                      ParseCase{" 12 34", 12}, ParseCase{"1.5E+10", 1.5}, ParseCase{"12,5", 12},
+                      ParseCase{"-0.00", 0},
+                      // Beyond 15 digits and beyond the digit buffer, still correctly rounded.
+                      ParseCase{"12345678901234567", 12345678901234567.0},
+                      ParseCase{" -0.1234567890123456789", -0.1234567890123456789},
+                      ParseCase{"100000000000000000000000000000000000000000000.5", 1e44}));
 
 }  // namespace
 }  // namespace xbase
