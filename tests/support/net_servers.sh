@@ -17,9 +17,10 @@ start_timeout=15
 
 # Running, and not merely a zombie waiting for its new parent to reap it.
 alive() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-  [[ "$state" != Z* ]]
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [[ "$stat" != Z* ]]
 }
 
 stop_all() {
