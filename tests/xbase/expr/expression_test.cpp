@@ -307,7 +307,8 @@ TEST(Expression, RefusesNestingBeyondItsLimit) {
 // Lengths the blank record already shows are refused at compile time, others when met.
 TEST(Expression, HugeLengthsAreErrorsNamingTheExpression) {
     const TestRecord record = bookRecord();
-    for (const char* text : {"STR(1, 100000)", "PADL('x', 1000000000)", "STRZERO(1, COUNT * 10000)"}) {
+    for (const char* text :
+         {"STR(1, 100000)", "PADL('x', 1000000000)", "STRZERO(1, COUNT * 10000)"}) {
         try {
             Expression::compile(text, bookLayout()).evaluate(record);
             ADD_FAILURE() << text;
