@@ -1,5 +1,6 @@
 
 #include "books/ascii.h"
+#include "books/client_documents.h"
 #include "books/records.h"
 
 namespace kvo::books {
@@ -72,196 +73,6 @@ std::vector<Row> popa() {
     };
 }
 
-Row invoice(const char* number, const char* date, const char* partner, const char* total) {
-    return {{"RACNCTRL", number},  {"RACNDATU", date},  {"RACNDATK", date},
-            {"RACNPOPA", partner}, {"RACNZNES", total}, {"RACNVDOK", "IR"},
-            {"RACNTDD1", "9981"},  {"RACNVRPR", "01"},  {"RACNVRPS", "02"}};
-}
-
-// 240001 to a known partner, 240002 to a new one with a second tariff, 240003 a cash invoice
-// with fiscal data, paid on its date.
-std::vector<Row> racn() {
-    std::vector<Row> rows{
-        invoice("240001", "08.01.2024", "0001", "1464.00"),
-        invoice("240002", "15.01.2024", "0003", "219.00"),
-        invoice("240003", "16.01.2024", "0002", "109.80"),
-    };
-    rows[0].insert(rows[0].end(), {{"RACNNAZI", "Trgovina Lipa d.o.o."},
-                                   {"RACNDAVS", "45678912"},
-                                   {"RACNDAVP", "SI"},
-                                   {"RACNSTRM", "0001"},
-                                   {"RACNVRPQ", "01"}});
-    rows[1].insert(rows[1].end(), {{"RACNNAZI", "Čistilni servis Bor d.o.o."},
-                                   {"RACNDAVS", "78912345"},
-                                   {"RACNDAVP", "SI"},
-                                   {"RACNTDD2", "9982"}});
-    rows[2].insert(rows[2].end(), {{"RACNNAZI", "Mesarija Žnidaršič"},
-                                   {"RACNDATP", "16.01.2024"},
-                                   {"RACNZNEP", "109.80"},
-                                   {"RACNGZOI", "a1b2c3d4e5f60718293a4b5c6d7e8f90"},
-                                   {"RACNGEOR", "5f0c6a1e-7b9d-4c2a-9e3f-1a2b3c4d5e6f"},
-                                   {"RACNGLOK", "PP1"},
-                                   {"RACNGPMS", "BL1"},
-                                   {"RACNGSIF", "17"},
-                                   {"RACNGDAT", "16.01.2024"},
-                                   {"RACNGTIM", "10:15:02"}});
-    return rows;
-}
-
-Row line(const char* number, const char* index, const char* material, const char* qty,
-         const char* price, const char* tariffCode) {
-    return {{"RACPCTRL", number}, {"RACPINDX", index}, {"RACPMATE", material},
-            {"RACPKOLI", qty},    {"RACPCENA", price}, {"RACPDAVK", tariffCode},
-            {"RACPVRPR", "01"},   {"RACPVDOK", "IR"}};
-}
-
-std::vector<Row> racp() {
-    return {
-        line("240001", "1", "0001", "20.000", "35.4000", "9981"),
-        line("240001", "2", "0100", "10.000", "49.2000", "9981"),
-        line("240002", "1", "0100", "4.000", "50.0000", "9982"),
-        line("240003", "1", "9981", "1.000", "90.0000", "9981"),
-    };
-}
-
-Row cost(const char* number, const char* date, const char* partner, const char* name,
-         const char* total) {
-    return {{"STROCTRL", number}, {"STROVDOK", "PR"},  {"STRODATU", date},   {"STRODATD", date},
-            {"STRODATE", date},   {"STRODATF", date},  {"STRODATK", date},   {"STROPOPA", partner},
-            {"STRONAZI", name},   {"STROZNES", total}, {"STROTDD1", "9981"}, {"STROVRS1", "10"}};
-}
-
-std::vector<Row> stro() {
-    std::vector<Row> rows{
-        cost("240001", "10.01.2024", "0003", "Čistilni servis Bor d.o.o.", "244.00"),
-        cost("240002", "20.01.2024", "0001", "Trgovina Lipa d.o.o.", "1220.00"),
-    };
-    rows[1].insert(rows[1].end(),
-                   {{"STRODATP", "25.01.2024"}, {"STROZNEP", "1220.00"}, {"STROVRS2", "11"}});
-    return rows;
-}
-
-std::string padded(std::string text, std::size_t width) {
-    text.resize(width, ' ');
-    return text;
-}
-
-// The client's bank accounts: the account number in characters 1 to 45 of PTXTTEXT, the bank
-// from character 46; the prefix in characters 67 to 70 of PTXTTEX1.
-Row account(const char* mark, const char* number, const char* bank) {
-    return {{"PTXTOZNA", "PERS"},
-            {"PTXTOZN1", "999"},
-            {"PTXTCTRL", std::string("ZIR") + mark},
-            {"PTXTTEXT", padded(number, 45) + bank},
-            {"PTXTTEX1", padded("", 66) + "SI56"}};
-}
-
-// Texts of received invoices ("STRA" + number) and the client's bank accounts ("PERS").
-std::vector<Row> ptxt() {
-    return {
-        {{"PTXTOZNA", "STRA"},
-         {"PTXTOZN1", "240"},
-         {"PTXTCTRL", "0011"},
-         {"PTXTTEXT", "240001 Čiščenje delavnice, januar"}},
-        {{"PTXTOZNA", "STRA"},
-         {"PTXTOZN1", "240"},
-         {"PTXTCTRL", "0021"},
-         {"PTXTTEXT", "240002 Nakup hrastovih desk"}},
-        account("0", "02010-0012345678", "NLB d.d."),
-        account("1", "04001-0045678901", "Nova KBM d.d."),
-        account("2", "10100-0034567890", "Banka Intesa Sanpaolo d.d."),
-    };
-}
-
-std::vector<Row> ptnl() {
-    return {{{"PTNLCTRL", "240001"},
-             {"PTNLDTRZ", "12.01.2024"},
-             {"PTNLPERS", "0001"},
-             {"PTNLPOPA", "0001"},
-             {"PTNLRELA", "Ljubljana - Maribor - Ljubljana"},
-             {"PTNLZNES", "92.40"}},
-            {{"PTNLCTRL", "240002"},
-             {"PTNLDTRZ", "19.01.2024"},
-             {"PTNLPERS", "0002"},
-             {"PTNLPOPA", "0003"},
-             {"PTNLRELA", "Ljubljana - Koper - Ljubljana"},
-             {"PTNLZNES", "78.10"}}};
-}
-
-Row statement(const char* mark, const char* date, const char* number, const char* lineNo,
-              const char* debit, const char* credit, const char* partner, const char* text,
-              const char* document) {
-    return {{"KNZROZNA", mark},     {"KNZRDVAL", ""},      {"KNZRDATI", date},
-            {"KNZRZAPO", number},   {"KNZRZAPZ", lineNo},  {"KNZRVBRE", debit},
-            {"KNZRVDOB", credit},   {"KNZRPOPA", partner}, {"KNZROPIS", text},
-            {"KNZRDOKU", document}, {"KNZRDATS", date},    {"KNZRVRPR", "01"}};
-}
-
-// Lines of the main account ("0"), a further account and the cash desk; one pays invoice
-// 240001, one pays received invoice 240002; statement number 0 is never taken.
-std::vector<Row> knzr() {
-    return {
-        statement("0", "22.01.2024", "1", "1", "0", "1464.00", "0001", "Plačilo računa 240001",
-                  "R240001"),
-        statement("0", "25.01.2024", "2", "1", "1220.00", "0", "0001", "Plačilo dobavitelju",
-                  "S240002"),
-        statement("1", "26.01.2024", "1", "1", "12.50", "0", "", "Bančni stroški", ""),
-        statement("B", "16.01.2024", "1", "1", "0", "109.80", "0002", "Gotovina blagajna", ""),
-        statement("0", "31.01.2024", "0", "0", "0", "0", "", "Začetno stanje", ""),
-    };
-}
-
-Row header(const char* kind, const char* number, const char* date, const char* partner,
-           const char* taxNo, const char* name) {
-    return {{"PRACOZNA", kind},    {"PRACCTRL", number}, {"PRACDATU", date},
-            {"PRACPOPA", partner}, {"PRACDAVS", taxNo},  {"PRACDAVP", *taxNo ? "SI" : ""},
-            {"PRACNAZI", name}};
-}
-
-// A pro-forma invoice ("P"), a delivery note ("D") and a stock transfer ("S") with one number.
-std::vector<Row> prac() {
-    return {
-        header("P", "240001", "05.01.2024", "0001", "45678912", "Trgovina Lipa d.o.o."),
-        header("D", "240001", "09.01.2024", "0003", "78912345", "Čistilni servis Bor d.o.o."),
-        header("S", "240001", "11.01.2024", "0002", "", "Mesarija Žnidaršič"),
-    };
-}
-
-Row item(const char* kind, const char* index, const char* material, const char* qty,
-         const char* price) {
-    return {{"PRAPOZNA", kind},     {"PRAPCTRL", "240001"}, {"PRAPINDX", index},
-            {"PRAPMATE", material}, {"PRAPKOLI", qty},      {"PRAPCENA", price},
-            {"PRAPDAVK", "9981"},   {"PRAPVRPR", "01"}};
-}
-
-std::vector<Row> prap() {
-    return {
-        item("P", "1", "0200", "1.000", "890.0000"),
-        item("P", "2", "9981", "1.000", "195.8000"),
-        item("D", "1", "0001", "20.000", "35.4000"),
-        item("S", "1", "0001", "5.000", "35.4000"),
-    };
-}
-
-std::vector<Row> trca() {
-    return {
-        {{"TRCACTRL", "000001"},
-         {"TRCADOKU", "S240001"},
-         {"TRCAINDX", "1"},
-         {"TRCADATU", "11.01.2024"},
-         {"TRCAMATE", "0001"},
-         {"TRCAKOLI", "5.000"},
-         {"TRCAZNES", "12.30"}},
-        {{"TRCACTRL", "000002"},
-         {"TRCADOKU", "S240001"},
-         {"TRCAINDX", "2"},
-         {"TRCADATU", "11.01.2024"},
-         {"TRCAMATE", "0001"},
-         {"TRCAKOLI", "1.000"},
-         {"TRCAZNES", "2.46"}},
-    };
-}
-
 std::vector<Row> orge(const CompanyFacts& f) {
     return {
         {{"ORGECTRL", "9999"}, {"ORGENAZI", "Podjetje"}, {"ORGEVARI", f.orgVariant}},
@@ -322,35 +133,22 @@ std::vector<Row> mate() {
 
 std::vector<Row> clientRows(std::string_view code, const CompanyFacts& facts) {
     const std::string c = upperAscii(code);
-    if (c == "PERS")
+    if (c == "PERS") {
         return pers(facts);
-    if (c == "POPA")
+    }
+    if (c == "POPA") {
         return popa();
-    if (c == "RACN")
-        return racn();
-    if (c == "RACP")
-        return racp();
-    if (c == "STRO")
-        return stro();
-    if (c == "PTXT")
-        return ptxt();
-    if (c == "PTNL")
-        return ptnl();
-    if (c == "KNZR")
-        return knzr();
-    if (c == "PRAC")
-        return prac();
-    if (c == "PRAP")
-        return prap();
-    if (c == "TRCA")
-        return trca();
-    if (c == "ORGE")
+    }
+    if (c == "ORGE") {
         return orge(facts);
-    if (c == "VSTR")
+    }
+    if (c == "VSTR") {
         return vstr(facts);
-    if (c == "MATE")
+    }
+    if (c == "MATE") {
         return mate();
-    return {};
+    }
+    return clientDocumentRows(c);
 }
 
 }  // namespace kvo::books
