@@ -52,6 +52,7 @@ TEST(NsxDamage, EveryBrokenStructureIsReported) {
         {"signature", [](std::string& b) { b[0] = 0x00; }},
         {"index flags", [](std::string& b) { b[1] = 1; }},
         {"more than 50 tags", [](std::string& b) { put16(b, 2, 51); }},
+        {"header says the file is longer", [](std::string& b) { put32(b, 10, 1u << 30); }},
         {"directory entry without header", [](std::string& b) { put32(b, 14 + 12, 0); }},
         {"directory header not on a page", [](std::string& b) { put32(b, 14 + 12, 1000); }},
         {"directory header past the end", [](std::string& b) { put32(b, 14 + 12, 1 << 30); }},

@@ -97,11 +97,20 @@ std::unique_ptr<NsxFile> NsxFile::create(std::unique_ptr<File> file, const KeyMa
     return open(std::move(file), keys, options);
 }
 
+PageId NsxFile::checkedFileSize(PageId stored) {
+    // Writers put pages before the header that counts them, so a header claiming more than
+    // the file holds is damage; new pages would otherwise land far beyond the end.
+    const PageId actual = roundUp(file_->size());
+    if (stored > actual)
+        throw CorruptionError(path(), 10, "NSX header says the file is longer than it is");
+    return actual;
+}
+
 void NsxFile::load() {
     std::vector<std::uint8_t> bytes(kPageSize);
     file_->readExact(0, bytes.data(), bytes.size());
     header_ = FileHeader::parse(path(), bytes);
-    header_.fileSize = std::max<PageId>(header_.fileSize, roundUp(file_->size()));
+    header_.fileSize = checkedFileSize(header_.fileSize);
     tags_.clear();
     std::set<PageId> seen;
     for (const auto& entry : header_.tags) {
@@ -138,7 +147,7 @@ void NsxFile::refresh() {
     std::vector<std::uint8_t> bytes(kPageSize);
     file_->readExact(0, bytes.data(), bytes.size());
     FileHeader now = FileHeader::parse(path(), bytes);
-    now.fileSize = std::max<PageId>(now.fileSize, roundUp(file_->size()));
+    now.fileSize = checkedFileSize(now.fileSize);
     if (now.version == header_.version && now.freePage == header_.freePage &&
         now.fileSize == header_.fileSize)
         return;

@@ -137,6 +137,7 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
     NsxFile(std::unique_ptr<File> file, const KeyMakerFactory& keys, NsxOptions options);
     void load();
     void refresh();
+    PageId checkedFileSize(PageId stored);
     void finishWrite();
     void writeDirectory();
     std::unique_ptr<NsxTag> makeTag(const std::string& name, PageId page, const TagHeader& header);

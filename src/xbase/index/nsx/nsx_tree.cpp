@@ -61,6 +61,13 @@ void NsxTree::store(PageId page, const NsxNode& node, const std::optional<std::s
     cache_[page] = node;
 }
 
+const NsxNode& NsxTree::cached(PageId page) const {
+    const auto it = cache_.find(page);
+    if (it == cache_.end())
+        corrupt(page, "index page used twice in one tree");
+    return it->second;
+}
+
 // ---- reading ----
 
 std::optional<KeyEntry> NsxTree::findUp(PageId page, const std::optional<std::string>& previous,
@@ -202,6 +209,9 @@ bool NsxTree::descend(const KeyEntry& probe, std::vector<Step>& path) {
     PageId page = root_;
     std::optional<std::string> previous;
     for (int depth = 0;; ++depth) {
+        for (const Step& s : path)
+            if (s.page == page)
+                corrupt(page, "index page used twice in one tree");
         const NsxNode& node = load(page, previous, depth);
         const std::size_t i = countLess(node.entries, probe);
         if (!node.leaf && i < node.entries.size() && node.entries[i] == probe) {
@@ -220,7 +230,7 @@ bool NsxTree::insert(const KeyEntry& entry) {
     std::vector<Step> path;
     if (descend(entry, path))
         return false;
-    NsxNode node = cache_.at(path.back().page);
+    NsxNode node = cached(path.back().page);
     const std::size_t pos = path.back().child;
     if (pos < node.entries.size() && node.entries[pos] == entry)
         return false;
@@ -255,7 +265,7 @@ void NsxTree::insertIntoLeaf(std::vector<Step>& path, NsxNode node) {
         growRoot(promoted, step.page, rightPage);
         store(step.page, left, step.previous);
         store(rightPage, right, promoted.key);
-        store(root_, cache_.at(root_), std::nullopt);
+        store(root_, cached(root_), std::nullopt);
         return;
     }
     store(step.page, left, step.previous);
@@ -275,7 +285,7 @@ void NsxTree::growRoot(const KeyEntry& key, PageId left, PageId right) {
 void NsxTree::insertIntoBranch(std::vector<Step>& path, KeyEntry key, PageId right) {
     const Step step = path.back();
     path.pop_back();
-    NsxNode node = cache_.at(step.page);
+    NsxNode node = cached(step.page);
     const std::size_t p = step.child;
     const std::size_t k = node.entries.size();
     node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(p), key);
@@ -303,7 +313,7 @@ void NsxTree::insertIntoBranch(std::vector<Step>& path, KeyEntry key, PageId rig
         growRoot(promoted, step.page, upperPage);
         store(step.page, left, step.previous);
         store(upperPage, upper, std::nullopt);
-        store(root_, cache_.at(root_), std::nullopt);
+        store(root_, cached(root_), std::nullopt);
         return;
     }
     store(step.page, left, step.previous);
@@ -319,19 +329,22 @@ bool NsxTree::erase(const KeyEntry& entry) {
         // A branch key: its in-order successor (first key of the leftmost leaf to its right)
         // takes its place, and that leaf key is removed instead.
         const std::size_t at = path.size() - 1;
-        NsxNode branch = cache_.at(path[at].page);
+        NsxNode branch = cached(path[at].page);
         const std::size_t i = path[at].child;
         path[at].child = i + 1;
         PageId page = branch.children[i + 1];
         const std::optional<std::string> stored = branch.entries[i].key;
         for (int depth = static_cast<int>(path.size());; ++depth) {
+            for (const Step& s : path)
+                if (s.page == page)
+                    corrupt(page, "index page used twice in one tree");
             const NsxNode& node = load(page, stored, depth);
             path.push_back({page, 0, stored});
             if (node.leaf)
                 break;
             page = node.children[0];
         }
-        NsxNode leaf = cache_.at(path.back().page);
+        NsxNode leaf = cached(path.back().page);
         const KeyEntry successor = leaf.entries.at(0);
         branch.entries[i] = successor;
         store(path[at].page, branch, path[at].previous);
@@ -340,7 +353,7 @@ bool NsxTree::erase(const KeyEntry& entry) {
         eraseFromLeaf(path, std::move(leaf), 0);
         return true;
     }
-    NsxNode node = cache_.at(path.back().page);
+    NsxNode node = cached(path.back().page);
     const std::size_t pos = path.back().child;
     if (pos >= node.entries.size() || !(node.entries[pos] == entry))
         return false;
@@ -372,7 +385,7 @@ void NsxTree::removeEmptyLeaf(std::vector<Step>& path) {
         allocator_.release(step.page);
         cache_.erase(step.page);
         const Step& parent = path.back();
-        NsxNode node = cache_.at(parent.page);
+        NsxNode node = cached(parent.page);
         if (node.entries.empty())
             continue;
         KeyEntry moved;

@@ -85,6 +85,9 @@ class NsxTree {
 
     const NsxNode& load(PageId page, const std::optional<std::string>& previous, int depth);
     void store(PageId page, const NsxNode& node, const std::optional<std::string>& previous);
+    // The cached node of a page on the current path; CorruptionError when a damaged tree made
+    // it disappear (a page freed while still on the path).
+    const NsxNode& cached(PageId page) const;
     // Descends towards `probe`; the last step is a leaf. Returns true when `probe` is a key of a
     // branch page (then the last step is that branch and `child` the key's index).
     bool descend(const KeyEntry& probe, std::vector<Step>& path);
