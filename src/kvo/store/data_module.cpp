@@ -111,9 +111,10 @@ xbase::IndexedTable& DataModule::openBook(BookTable table) {
     return *entry;
 }
 
+// Every table and index file is opened before the partner clean-up writes anything, so a
+// missing or damaged file stops the opening with the books unchanged.
 void DataModule::openAllTables() {
     openBook(BookTable::Popa);
-    cleanPartners();
     for (BookTable t : {BookTable::Pers, BookTable::Mate, BookTable::Vstr})
         openBook(t);
     conversion_.open(companyDir_, kind_);
@@ -123,6 +124,7 @@ void DataModule::openAllTables() {
         openBook(t);
     }
     readOrgVariant();
+    cleanPartners();
 }
 
 // Partners whose code is blank are removed at every opening; codes up to "0000" stay but are
