@@ -162,7 +162,7 @@ TEST_F(PackageUnpackerTest, RefusedEntriesMakeTheArchiveDamaged) {
 
 TEST_F(PackageUnpackerTest, NotAZipFileIsDamaged) {
     for (const std::string& content :
-         {std::string(), std::string("PK\x03\x04 broken", 13), bytes(4096, 'z')}) {
+         {std::string(), std::string("PK\x03\x04 broken", 11), bytes(4096, 'z')}) {
         ui_ = ScriptedUi();
         writeFile(zip(), content);
         expectDamagedAndNothingUnpacked(run());
