@@ -1,0 +1,150 @@
+#include "kvo/store/company_load.h"
+
+#include "kvo/app/routines.h"
+#include "kvo/settings/ini_file.h"
+#include "kvo/ui/ui.h"
+#include "xbase/codepage/codepage.h"
+
+namespace kvo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string trim(std::string_view s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+char separatorOf(std::string_view dir) {
+    return dir.find('\\') != std::string_view::npos ? '\\' : '/';
+}
+
+bool holds(xbase::FileSystem& fs, const std::string& dir, const char* file) {
+    return !dir.empty() && fs.find(fs::path(dir) / file).has_value();
+}
+
+// Seeks "9999" on the first tag of a company table and returns the field's padded value.
+std::optional<std::string> specialRecordField(xbase::FileSystem& fs, const std::string& dir,
+                                              const char* table, const std::string& index,
+                                              IndexKind kind, const char* field) {
+    auto t = openBookTable(fs, fs::path(dir) / table, index, kind);
+    if (!t->table().seek("9999"))
+        return std::nullopt;
+    const int pos = t->table().fieldPos(field);
+    if (pos == 0)
+        return std::nullopt;
+    return t->table().getPaddedText(pos);
+}
+
+void fillTransactionTypes(xbase::FileSystem& fs, CompanyContext& ctx) {
+    xbase::MemTable& types = ctx.transactionTypes;
+    types.clear();
+    types.append({std::string(), std::string("Privzeta vrsta prometa"), std::string()});
+    if (!holds(fs, ctx.vstrDir, "vstr.dbf"))
+        return;
+    auto vstr = openBookTable(fs, fs::path(ctx.vstrDir) / "vstr.dbf", "vstrindx", ctx.indexKind);
+    xbase::DbfTable& t = vstr->table();
+    // Tables with VSTRVARI hold the organisation variant in the key; older ones do not.
+    const std::string prefix =
+        ctx.typeCode + (t.fieldPos("VSTRVARI") != 0 ? ctx.orgVariant : std::string()) + "P";
+    t.setScope(prefix, prefix);
+    for (t.goTop(); !t.eof(); t.next()) {
+        if (trim(t.getText(t.fieldPos("vstrmate"))) != "R")
+            continue;
+        types.append({t.getText(t.fieldPos("VSTRCTRL")), t.getText(t.fieldPos("VSTROPIS")),
+                      t.getText(t.fieldPos("VSTRMPRO"))});
+    }
+}
+
+}  // namespace
+
+CompanyContext::CompanyContext()
+    : settings("", xbase::Date::today().year()),
+      transactionTypes("VRPR", {xbase::Column{"VRPRCTRL", xbase::ColumnType::Text, 2},
+                                xbase::Column{"VRPROPIS", xbase::ColumnType::Text, 25},
+                                xbase::Column{"VRPRMPRO", xbase::ColumnType::Text, 6}}) {}
+
+IndexKind indexKindOf(std::string_view companyDir) {
+    const auto at = companyDir.find("._");
+    if (at == std::string_view::npos)
+        return IndexKind::Nsx;
+    const std::string four = xbase::upperUtf8(companyDir.substr(at, 4));
+    for (const char* cdx : {"._P", "._O", "._D", "._Z", "._B"}) {
+        if (four == std::string(cdx) + "\\" || four == std::string(cdx) + "/") {
+            return IndexKind::Cdx;
+        }
+    }
+    return IndexKind::Nsx;
+}
+
+void selectCompany(const Environment& env, std::string companyName, CompanyContext& ctx,
+                   xbase::FileSystem& fs) {
+    ctx.companyName = std::move(companyName);
+    const std::string& root = env.dataRoot;
+    ctx.companyDir = root + trim(ctx.companyName) + separatorOf(root);
+    ctx.indexKind = indexKindOf(ctx.companyDir);
+    ctx.popaDir = ctx.companyName == kSkupnoEntry ? root : ctx.companyDir;
+    if (!holds(fs, ctx.popaDir, "POPA.DBF"))
+        ctx.popaDir = root;
+    if (!holds(fs, root, "POPA.DBF") && ctx.popaDir == root)
+        ctx.popaDir.clear();
+    ctx.vstrDir = holds(fs, ctx.companyDir, "vstr.dbf") ? ctx.companyDir : root;
+
+    ctx.typeCode = "P";
+    if (holds(fs, ctx.companyDir, "pers.dbf")) {
+        if (auto kind = specialRecordField(fs, ctx.companyDir, "pers.dbf", "persindx",
+                                           ctx.indexKind, "persfozn")) {
+            ctx.typeCode = *kind;
+        }
+    }
+    ctx.orgVariant = "    ";
+    const std::string orgeDir = holds(fs, ctx.companyDir, "orge.dbf") ? ctx.companyDir : root;
+    if (holds(fs, orgeDir, "orge.dbf")) {
+        if (auto vari = specialRecordField(fs, orgeDir, "orge.dbf", "orgeindx", ctx.indexKind,
+                                           "orgevari")) {
+            ctx.orgVariant = *vari;
+        }
+    }
+    fillTransactionTypes(fs, ctx);
+}
+
+bool loadCompany(Environment& env, CompanyContext& ctx, DataModule& dm, Ui& ui, xbase::Date today,
+                 xbase::FileSystem& fs) {
+    env.indexType = indexKindOf(ctx.companyDir);
+    ctx.indexKind = env.indexType;
+    if (ctx.popaDir.empty()) {
+        ui.message("", "Ne najdem podatkov o poslovnih partnerjih.", MessageKind::Plain);
+        return false;
+    }
+    const std::string folder = trim(ctx.companyName);
+    ctx.sourceDir = "c:\\";
+    ctx.businessYear = today.year();
+    ctx.yearStart = xbase::Date::fromYmd(today.year(), 1, 1);
+    ctx.zipName = derivedZipName(folder);
+    ctx.settings = CompanySettings(ctx.zipName, today.year());
+
+    dm.setCompany(env.dataRoot, ctx.companyDir, ctx.indexKind);
+    IniFile settingsFile(fs, fs::path(ctx.companyDir) / std::string(kCompanySettingsFile));
+    const bool existed = fs.find(settingsFile.path()).has_value();
+    if (!existed)
+        ctx.settings.createFile(settingsFile);
+    dm.conversion().openAndLoadCaches(ctx.companyDir, ctx.indexKind, dm.caches());
+    if (existed)
+        ctx.settings.load(settingsFile);
+    ctx.newCompanyFile = !existed;
+    ctx.zipName = ctx.settings.text("imezipa");
+    ctx.sourceDir = ctx.settings.text("izvor");
+    ctx.businessYear = ctx.settings.integer("PoslovnoLeto");
+
+    ctx.firma = dm.getfirmadata();
+    if (ctx.firma.taxNumber.empty()) {
+        ui.message("", "V programu SELUN vnesi davčno številko firme.!!!", MessageKind::Plain);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kvo

@@ -1,0 +1,142 @@
+#include "kvo/store/company_load.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "books/books_builder.h"
+#include "kvo/ui/scripted_ui.h"
+#include "xbase/error.h"
+
+namespace kvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(IndexKindOfTest, FollowsTheFolderExtension) {
+    struct Case {
+        const char* dir;
+        IndexKind kind;
+    };
+    for (const Case c :
+         {Case{"/DATA/ABC24._P/", IndexKind::Cdx}, Case{"D:\\X\\ABC._O\\", IndexKind::Cdx},
+          Case{"/DATA/abc._d/", IndexKind::Cdx}, Case{"/DATA/ABC._Z/", IndexKind::Cdx},
+          Case{"/DATA/ABC._B/", IndexKind::Cdx}, Case{"/DATA/ABC._G/", IndexKind::Nsx},
+          Case{"/DATA/ABC._R/", IndexKind::Nsx}, Case{"/DATA/ABC24.P/", IndexKind::Nsx},
+          Case{"/DATA/ABC._PX/", IndexKind::Nsx}}) {
+        EXPECT_EQ(indexKindOf(c.dir), c.kind) << c.dir;
+    }
+}
+
+class CompanyLoadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        root = fs::temp_directory_path() / ("kvo-load-" + name);
+        fs::remove_all(root);
+        env.dataRoot = (root / "").string();
+    }
+    void TearDown() override {
+        dm.closeAllTables();
+        fs::remove_all(root);
+    }
+    books::BuiltCompany build(books::CompanyOptions options) {
+        return books::buildDataRoot(root, {options}).front();
+    }
+    std::string read(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path root;
+    Environment env;
+    CompanyContext ctx;
+    DataModule dm;
+    ScriptedUi ui;
+    const xbase::Date today = xbase::Date::fromYmd(2026, 12, 13);
+};
+
+TEST_F(CompanyLoadTest, SelectionReadsTypeVariantAndTransactionTypes) {
+    books::CompanyOptions options;
+    options.facts.firmKind = "O";
+    options.withOrgeVari = true;
+    options.withVstrVari = true;
+    options.facts.orgVariant = "0003";
+    const auto company = build(options);
+    selectCompany(env, "ABC24._P", ctx);
+    EXPECT_EQ(ctx.companyDir, env.dataRoot + "ABC24._P/");
+    EXPECT_EQ(ctx.popaDir, ctx.companyDir);
+    EXPECT_EQ(ctx.typeCode, "O");
+    EXPECT_EQ(ctx.orgVariant, "0003");
+    std::vector<std::string> codes;
+    for (const auto row : ctx.transactionTypes.rows())
+        codes.push_back(ctx.transactionTypes.text(row, 0));
+    EXPECT_EQ(codes, (std::vector<std::string>{"", "01", "02", "03"}));
+    EXPECT_EQ(ctx.transactionTypes.text(*ctx.transactionTypes.rows().begin(), 1),
+              "Privzeta vrsta prometa");
+}
+
+TEST_F(CompanyLoadTest, ANewCompanyGetsItsSettingsFileAndConversionTable) {
+    build({});
+    selectCompany(env, "ABC24._P", ctx);
+    ASSERT_TRUE(loadCompany(env, ctx, dm, ui, today));
+    EXPECT_TRUE(ctx.newCompanyFile);
+    EXPECT_EQ(env.indexExt(), ".CDX");
+    EXPECT_EQ(ctx.zipName, "ABC24._P");  // the folder name keeps its form
+    EXPECT_EQ(ctx.sourceDir, "c:\\");
+    EXPECT_EQ(ctx.businessYear, 2026);
+    EXPECT_EQ(ctx.firma.taxNumber, "12345678");
+    const std::string settings = read(root / "ABC24._P" / "kvoini.dbf");
+    EXPECT_EQ(
+        settings.rfind("[Setup]\r\nIzvor=c:\\\r\nImezipa=ABC24._P\r\nPoslovnoLeto=2026\r\n", 0),
+        0u);
+    EXPECT_TRUE(xbase::FileSystem::native().find(root / "ABC24._P" / "kvokonv.dbf"));
+    EXPECT_TRUE(xbase::FileSystem::native().find(root / "ABC24._P" / "kvokonv.cdx"));
+    EXPECT_TRUE(ui.messages().empty());
+
+    // A second load reads the file it wrote and keeps the conversion table.
+    CompanyContext again;
+    selectCompany(env, "ABC24._P", again);
+    ASSERT_TRUE(loadCompany(env, again, dm, ui, today));
+    EXPECT_FALSE(again.newCompanyFile);
+    EXPECT_EQ(again.settings.text("imezipa"), "ABC24._P");
+}
+
+TEST_F(CompanyLoadTest, ACompanyWithoutTaxNumberIsRefusedAfterItsFilesArePrepared) {
+    books::CompanyOptions options;
+    options.withTaxNumber = false;
+    build(options);
+    selectCompany(env, "ABC24._P", ctx);
+    EXPECT_FALSE(loadCompany(env, ctx, dm, ui, today));
+    EXPECT_EQ(ui.messages(),
+              (std::vector<std::string>{"V programu SELUN vnesi davčno številko firme.!!!"}));
+    EXPECT_TRUE(fs::exists(root / "ABC24._P" / "kvoini.dbf"));
+}
+
+TEST_F(CompanyLoadTest, NoPartnerTableAnywhereIsRefused) {
+    books::CompanyOptions options;
+    options.omitTables = {"POPA"};
+    build(options);
+    selectCompany(env, "ABC24._P", ctx);
+    EXPECT_TRUE(ctx.popaDir.empty());
+    EXPECT_FALSE(loadCompany(env, ctx, dm, ui, today));
+    EXPECT_EQ(ui.messages(),
+              (std::vector<std::string>{"Ne najdem podatkov o poslovnih partnerjih."}));
+    EXPECT_FALSE(fs::exists(root / "ABC24._P" / "kvoini.dbf"));
+}
+
+TEST_F(CompanyLoadTest, AMissingIndexFileStopsTheChoiceWithNothingWritten) {
+    const auto company = build({});
+    fs::remove(company.tables.at("PERS").index);
+    EXPECT_THROW(selectCompany(env, "ABC24._P", ctx), xbase::Error);
+    EXPECT_FALSE(fs::exists(root / "ABC24._P" / "kvoini.dbf"));
+    EXPECT_FALSE(fs::exists(root / "ABC24._P" / "kvokonv.dbf"));
+}
+
+}  // namespace
+}  // namespace kvo
