@@ -66,10 +66,32 @@ const Node& BTree::load(PageId page) {
 }
 
 void BTree::store(PageId page, const Node& node) {
+    cache_[page] = node;
+    if (writeBack_) {
+        dirty_.insert(page);
+    } else {
+        write(page, node);
+    }
+}
+
+void BTree::write(PageId page, const Node& node) {
     std::vector<std::uint8_t> bytes;
     codec_.encode(node, page == root_, bytes);
     file_.writeAt(page, bytes.data(), bytes.size());
-    cache_[page] = node;
+}
+
+void BTree::flush() {
+    while (!dirty_.empty()) {
+        const PageId page = *dirty_.begin();
+        write(page, cache_.at(page));
+        dirty_.erase(dirty_.begin());
+    }
+}
+
+void BTree::releasePage(PageId page) {
+    cache_.erase(page);
+    dirty_.erase(page);
+    allocator_.release(page);
 }
 
 PageId BTree::descend(const KeyEntry& probe, std::vector<Step>* path) {
@@ -325,8 +347,7 @@ void BTree::unlink(const Node& node, PageId page) {
     if (node.right != kNoPage) {
         setLink(node.right, true, node.left);
     }
-    cache_.erase(page);
-    allocator_.release(page);
+    releasePage(page);
 }
 
 void BTree::rebalanceAfterShrink(std::vector<Step>& path, PageId page, Node node) {
@@ -377,8 +398,7 @@ bool BTree::mergeWithNeighbour(std::vector<Step>& path, PageId page, const Node&
         if (right.right != kNoPage) {
             setLink(right.right, true, leftPage);
         }
-        cache_.erase(rightPage);
-        allocator_.release(rightPage);
+        releasePage(rightPage);
         store(leftPage, merged);
         Node newParent = parent;
         const auto at = static_cast<std::ptrdiff_t>(leftIndex);
@@ -416,7 +436,7 @@ std::vector<PageId> BTree::collectPages() {
 
 void BTree::releaseAll() {
     for (const PageId page : collectPages()) {
-        allocator_.release(page);
+        releasePage(page);
     }
     cache_.clear();
 }
@@ -424,9 +444,10 @@ void BTree::releaseAll() {
 void BTree::build(const std::vector<KeyEntry>& sorted, const ProgressFn& progress) {
     const auto old = collectPages();
     for (std::size_t i = 1; i < old.size(); ++i) {
-        allocator_.release(old[i]);
+        releasePage(old[i]);
     }
     cache_.clear();
+    dirty_.clear();
     std::uint32_t maxRecno = 0;
     for (const auto& e : sorted) {
         maxRecno = std::max(maxRecno, e.recno);

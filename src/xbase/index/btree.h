@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -65,7 +66,17 @@ class BTree {
     // the first broken rule.
     Shape verify();
 
-    void dropCache() { cache_.clear(); }
+    // Write-back: changed pages stay in memory until flush() (for exclusive use, where nobody
+    // else reads the file). Off by default: every change is written at once.
+    void setWriteBack(bool on) { writeBack_ = on; }
+    // Writes every page changed since the last flush.
+    void flush();
+    std::size_t dirtyPages() const { return dirty_.size(); }
+    // Forgets cached pages (after flushing changed ones).
+    void dropCache() {
+        flush();
+        cache_.clear();
+    }
 
   private:
     struct Step {
@@ -74,6 +85,8 @@ class BTree {
     };
     const Node& load(PageId page);
     void store(PageId page, const Node& node);
+    void write(PageId page, const Node& node);
+    void releasePage(PageId page);
     PageId descend(const KeyEntry& probe, std::vector<Step>* path);
     const Node& leafAt(PageId page);
     std::optional<KeyEntry> firstOfLeafChain(PageId page);
@@ -95,6 +108,8 @@ class BTree {
     PageAllocator& allocator_;
     PageId root_;
     std::unordered_map<PageId, Node> cache_;
+    std::set<PageId> dirty_;
+    bool writeBack_ = false;
 };
 
 }  // namespace xbase

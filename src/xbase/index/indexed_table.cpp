@@ -8,7 +8,8 @@ namespace xbase {
 namespace {
 
 CdxOptions cdxOptions(const DbfOptions& options) {
-    return CdxOptions{options.mode != OpenMode::Exclusive, options.lockPolicy};
+    const bool exclusive = options.mode == OpenMode::Exclusive;
+    return CdxOptions{!exclusive, options.lockPolicy, exclusive};
 }
 
 }  // namespace
@@ -99,7 +100,11 @@ void IndexedTable::closeIndexes() {
     for (auto& f : files_) {
         table_->removeListener(f.get());
     }
+    auto closing = std::move(files_);
     files_.clear();
+    for (auto& f : closing) {
+        f->flush();
+    }
 }
 
 std::size_t IndexedTable::orderCount() const {

@@ -40,6 +40,7 @@ class IndexedTable : private RecordSource {
     // Where an index file of this name is (case-blind; relative to the table), or nothing.
     std::optional<std::filesystem::path> findIndexFile(const std::filesystem::path& path) const;
     // Closes every index file, the structural one included; the natural order becomes current.
+    // In exclusive use index pages are written back here (and when the object goes).
     void closeIndexes();
     const std::vector<std::unique_ptr<CdxFile>>& indexFiles() const { return files_; }
 

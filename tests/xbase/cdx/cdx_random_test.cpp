@@ -51,7 +51,9 @@ void runSequence(unsigned seed, int rows, int ops) {
     }
     MemoryFileSystem fs;
     const auto keys = MemoryTable::keys();
-    auto cdx = CdxFile::create(fs.create("t.cdx", OpenMode::ReadWrite), *keys);
+    CdxOptions options;
+    options.writeBack = seed % 2 == 0;  // held-back pages must give the same file
+    auto cdx = CdxFile::create(fs.create("t.cdx", OpenMode::ReadWrite), *keys, options);
     for (const auto& spec : kSpecs) {
         cdx->createTag(spec, table);
     }
@@ -78,6 +80,8 @@ void runSequence(unsigned seed, int rows, int ops) {
         cdx->recordWritten(recno, before, table.rows[recno - 1]);
     }
 
+    cdx.reset();  // closing writes held-back pages
+    cdx = CdxFile::open(fs.open("t.cdx", OpenMode::ReadWrite), *keys);
     const auto report = cdx->verify();
     EXPECT_EQ(report.unusedPages, 0u);
     MemoryFileSystem fresh;

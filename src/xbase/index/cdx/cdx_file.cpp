@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kDirectoryKeyLength = 10;
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
+constexpr std::size_t kMaxDirtyPages = 8192;  // 4 MiB of held-back pages
 
 std::string upperAscii(std::string_view text) {
     std::string out(text);
@@ -99,10 +100,39 @@ CdxFile::CdxFile(std::unique_ptr<File> file, const KeyMakerFactory& keys, CdxOpt
     : file_(std::move(file)), keys_(keys), options_(options) {
     if (options_.shared) {
         lock_ = std::make_unique<IndexLock>(*file_, LockFamily::Cdx, options_.lockPolicy);
+        options_.writeBack = false;
     }
 }
 
-CdxFile::~CdxFile() = default;
+CdxFile::~CdxFile() {
+    try {
+        flush();
+    } catch (...) {
+    }
+}
+
+void CdxFile::flush() {
+    if (!options_.writeBack) {
+        return;
+    }
+    if (directory_) {
+        directory_->flush();
+    }
+    for (auto& t : tags_) {
+        t->tree().flush();
+    }
+    if (headerDirty_) {
+        writeCounter();
+    }
+}
+
+void CdxFile::writeCounter() {
+    std::uint8_t bytes[8];
+    cdx::putLe(bytes, freeHead_, 4);
+    cdx::putBe32(bytes + 4, counter_);
+    file_->writeAt(4, bytes, sizeof bytes);
+    headerDirty_ = false;
+}
 
 std::unique_ptr<CdxFile> CdxFile::open(std::unique_ptr<File> file, const KeyMakerFactory& keys,
                                        CdxOptions options) {
@@ -149,6 +179,7 @@ void CdxFile::load() {
     directoryCodec_ = std::make_unique<CdxPageCodec>(path(), kDirectoryKeyLength, ' ');
     directory_ = std::make_unique<BTree>(*file_, *directoryCodec_,
                                          static_cast<PageAllocator&>(*this), directoryHeader_.root);
+    directory_->setWriteBack(options_.writeBack);
     std::vector<std::pair<std::uint32_t, std::string>> entries;
     directory_->forEach([&](const KeyEntry& e) { entries.emplace_back(e.recno, trimName(e.key)); });
     std::sort(entries.begin(), entries.end());
@@ -181,7 +212,10 @@ std::unique_ptr<CdxTag> CdxFile::makeTag(const std::string& name, std::uint32_t 
             "key length " + std::to_string(header.keyLength) + " for a key of type " + shape.type;
         maker.reset();
     }
-    return std::make_unique<CdxTag>(*this, name, offset, header, shape, std::move(maker), error);
+    auto tag =
+        std::make_unique<CdxTag>(*this, name, offset, header, shape, std::move(maker), error);
+    tag->tree().setWriteBack(options_.writeBack);
+    return tag;
 }
 
 void CdxFile::refresh() {
@@ -213,12 +247,20 @@ void CdxFile::dropCaches() {
 
 void CdxFile::finishWrite() {
     ++counter_;
-    std::uint8_t bytes[8];
-    cdx::putLe(bytes, freeHead_, 4);
-    cdx::putBe32(bytes + 4, counter_);
-    file_->writeAt(4, bytes, sizeof bytes);
-    if (lock_) {
-        file_->sync();
+    headerDirty_ = true;
+    if (!options_.writeBack) {
+        writeCounter();
+        if (lock_) {
+            file_->sync();
+        }
+        return;
+    }
+    std::size_t dirty = directory_->dirtyPages();
+    for (auto& t : tags_) {
+        dirty += t->tree().dirtyPages();
+    }
+    if (dirty > kMaxDirtyPages) {
+        flush();
     }
 }
 
@@ -399,6 +441,7 @@ std::vector<PageId> CdxFile::freeListPages() {
 }
 
 CdxVerifyReport CdxFile::verify() {
+    flush();  // the free list and file size must show held-back pages
     return read([&] {
         CdxVerifyReport report;
         std::set<PageId> used;

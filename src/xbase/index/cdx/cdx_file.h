@@ -32,6 +32,9 @@ namespace xbase {
 struct CdxOptions {
     bool shared = false;  // lock around every access and watch the change counter
     LockPolicy lockPolicy{};
+    // Exclusive use only: keep changed pages in memory until flush() (or enough of them pile
+    // up, or the file closes), so a run of record writes touches each page once.
+    bool writeBack = false;
 };
 
 struct CdxTagSpec {
@@ -63,6 +66,7 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
     // Writes an empty index (directory only) into `file`, which must be empty or is truncated.
     static std::unique_ptr<CdxFile> create(std::unique_ptr<File> file, const KeyMakerFactory& keys,
                                            CdxOptions options = {});
+    // Flushes (see flush()); errors are swallowed, call flush() first to see them.
     ~CdxFile() override;
     CdxFile(const CdxFile&) = delete;
     CdxFile& operator=(const CdxFile&) = delete;
@@ -96,6 +100,9 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
     CdxVerifyReport verify();
 
     std::uint32_t changeCounter() const { return counter_; }
+
+    // Writes pages and header fields held back in write-back mode. Nothing to do otherwise.
+    void flush();
 
     // For CdxTag: runs `fn` under the read (or write) lock with fresh caches.
     template <typename Fn>
@@ -137,6 +144,7 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
     void load();
     void refresh();
     void finishWrite();
+    void writeCounter();
     void dropCaches();
     std::unique_ptr<CdxTag> makeTag(const std::string& name, std::uint32_t offset,
                                     const CdxTagHeader& header);
@@ -156,6 +164,7 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
     std::vector<std::unique_ptr<CdxTag>> tags_;
     std::uint32_t freeHead_ = 0;
     std::uint32_t counter_ = 0;
+    bool headerDirty_ = false;
     std::uint64_t fileEnd_ = 0;
     int writeDepth_ = 0;
     RecordSource* source_ = nullptr;

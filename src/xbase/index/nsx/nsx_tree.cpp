@@ -242,8 +242,9 @@ bool NsxTree::insert(const KeyEntry& entry) {
 
 void NsxTree::insertIntoLeaf(std::vector<Step>& path, NsxNode node) {
     const Step step = path.back();
-    if (encodePage(format_, node, step.page == root_, step.previous)) {
-        store(step.page, node, step.previous);
+    if (const auto bytes = encodePage(format_, node, step.page == root_, step.previous)) {
+        file_.writeAt(step.page, bytes->data(), bytes->size());
+        cache_[step.page] = std::move(node);
         return;
     }
     const LeafBody body = encodeLeafEntries(format_, node.entries, step.previous, node.recnoWidth);
