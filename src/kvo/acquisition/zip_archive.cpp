@@ -98,7 +98,7 @@ ZipEntryStream ZipArchive::openEntry(std::uint64_t index, const std::string& pas
 }
 
 ZipEntryStream::ZipEntryStream(ZipEntryStream&& other) noexcept
-    : archive_(other.archive_),
+    : archive_(std::move(other.archive_)),
       name_(std::move(other.name_)),
       handle_(std::exchange(other.handle_, nullptr)) {}
 

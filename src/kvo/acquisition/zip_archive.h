@@ -83,7 +83,7 @@ class ZipEntryStream {
     ZipEntryStream(const std::filesystem::path& archive, std::string name, zip_file* handle)
         : archive_(archive), name_(std::move(name)), handle_(handle) {}
 
-    const std::filesystem::path& archive_;
+    std::filesystem::path archive_;
     std::string name_;
     zip_file* handle_ = nullptr;
 };

@@ -131,6 +131,13 @@ class DownloadNetTest : public ::testing::Test {
         writeFile(file, bytes);
         const utimbuf times{kServerTime, kServerTime};
         utime(file.c_str(), &times);
+        // The FTP server reads as its unprivileged user, whatever the umask of the test.
+        using std::filesystem::perms;
+        std::filesystem::permissions(ftpFolder(), perms::owner_all | perms::group_read |
+                                                      perms::group_exec | perms::others_read |
+                                                      perms::others_exec);
+        std::filesystem::permissions(
+            file, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
         return file;
     }
 
