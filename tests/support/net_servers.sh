@@ -125,14 +125,15 @@ start_all() {
     return 0
   fi
   make_certificates
-  local c="$dir/certs"
+  local c="$dir/certs" vsftpd
+  vsftpd=$(command -v vsftpd || echo /usr/sbin/vsftpd)
   read -r p_explicit p_implicit p_other p_https p_https_bad p_http <<< "$(free_ports 6)"
   vsftpd_conf explicit "$p_explicit" "$c/server.pem" "$c/server.key" NO
   vsftpd_conf implicit "$p_implicit" "$c/server.pem" "$c/server.key" YES
   vsftpd_conf otherhost "$p_other" "$c/otherhost.pem" "$c/otherhost.key" NO
   local name
   for name in explicit implicit otherhost; do
-    setsid /usr/sbin/vsftpd "$dir/vsftpd-$name.conf" < /dev/null > "$dir/vsftpd-$name.out" 2>&1 &
+    setsid "$vsftpd" "$dir/vsftpd-$name.conf" < /dev/null > "$dir/vsftpd-$name.out" 2>&1 &
     echo $! > "$dir/vsftpd-$name.pid"
   done
   setsid python3 "$here/param_server.py" "$dir/www" \
