@@ -12,6 +12,7 @@ set -euo pipefail
 
 action=${1:?usage: net_servers.sh start|stop DIR}
 dir=${2:?usage: net_servers.sh start|stop DIR}
+dir=$(realpath -m "$dir")  # the server configurations need absolute paths
 here=$(cd "$(dirname "$0")" && pwd)
 start_timeout=15
 
