@@ -152,7 +152,9 @@ std::unique_ptr<File> MemoryFileSystem::open(const std::filesystem::path& path, 
     return openNode(found->string(), node, mode);
 }
 
-std::unique_ptr<File> MemoryFileSystem::create(const std::filesystem::path& path, OpenMode mode) {
+std::unique_ptr<File> MemoryFileSystem::create(const std::filesystem::path& given, OpenMode mode) {
+    // As on the books' file system: a file whose name matches case-blind is overwritten.
+    const std::filesystem::path path = find(given).value_or(given);
     std::shared_ptr<Node> node;
     {
         std::lock_guard guard(mutex_);

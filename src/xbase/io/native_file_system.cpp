@@ -143,6 +143,19 @@ class NativeFile final : public File {
 
 class NativeFileSystem final : public FileSystem {
   public:
+    // Where a file to be written under `path` goes: an existing file whose name matches
+    // case-blind is reused; otherwise the new name, with the case given, inside the existing
+    // folder that matches the path's folder case-blind.
+    std::filesystem::path placeFor(const std::filesystem::path& path) {
+        if (auto existing = find(path))
+            return *existing;
+        if (path.has_parent_path()) {
+            if (auto folder = find(path.parent_path()))
+                return *folder / path.filename();
+        }
+        return path;
+    }
+
     std::unique_ptr<File> open(const std::filesystem::path& path, OpenMode mode) override {
         const auto found = find(path);
         if (!found)
@@ -157,7 +170,7 @@ class NativeFileSystem final : public FileSystem {
     }
 
     std::unique_ptr<File> create(const std::filesystem::path& path, OpenMode mode) override {
-        const std::string name = path.string();
+        const std::string name = placeFor(path).string();
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             throw Error(name, "cannot create: " + systemMessage(errno));
@@ -188,13 +201,13 @@ class NativeFileSystem final : public FileSystem {
 
     void remove(const std::filesystem::path& path) override {
         std::error_code ec;
-        if (!std::filesystem::remove(path, ec) || ec)
+        if (!std::filesystem::remove(find(path).value_or(path), ec) || ec)
             throw Error(path.string(), "cannot remove: " + (ec ? ec.message() : "not found"));
     }
 
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
         std::error_code ec;
-        std::filesystem::rename(from, to, ec);
+        std::filesystem::rename(find(from).value_or(from), placeFor(to), ec);
         if (ec)
             throw Error(from.string(), "cannot rename to " + to.string() + ": " + ec.message());
     }

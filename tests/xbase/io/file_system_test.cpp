@@ -58,13 +58,15 @@ TEST_P(FileSystemContract, ReadsWritesAndTruncates) {
 TEST_P(FileSystemContract, FindsNamesCaseBlindExactMatchWins) {
     fs().create(at("racnindx.nsx"), OpenMode::ReadWrite);
     fs().create(at("POPA.DBF"), OpenMode::ReadWrite);
-    fs().create(at("Dup.dbf"), OpenMode::ReadWrite);
-    fs().create(at("DUP.DBF"), OpenMode::ReadWrite);
+    fs().create(at("Dup.dbf"), OpenMode::ReadWrite)->writeAt(0, "old", 3);
+    // Creating a name that exists in another case overwrites that file, as the books' file
+    // system does, instead of making a second one.
+    EXPECT_EQ(fs().create(at("DUP.DBF"), OpenMode::ReadWrite)->size(), 0u);
 
     EXPECT_EQ(fs().find(at("racnindx.NSX")), at("racnindx.nsx"));
     EXPECT_EQ(fs().find(at("popa.dbf")), at("POPA.DBF"));
     EXPECT_EQ(fs().find(at("Dup.dbf")), at("Dup.dbf"));
-    EXPECT_EQ(fs().find(at("dup.dbf")), at("DUP.DBF"));  // smallest of the case-blind matches
+    EXPECT_EQ(fs().find(at("DUP.DBF")), at("Dup.dbf"));
     EXPECT_FALSE(fs().find(at("missing.dbf")).has_value());
     EXPECT_EQ(fs().open(at("Popa.Dbf"), OpenMode::ReadOnly)->path(), at("POPA.DBF").string());
     EXPECT_THROW(fs().open(at("missing.dbf"), OpenMode::ReadOnly), Error);

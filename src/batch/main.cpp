@@ -1,0 +1,53 @@
+// kvo-batch: the import wizard without windows, for unattended runs, support staff and tests.
+//   kvo-batch --list-companies [--area ROOT] [--global-ini FILE]
+//   kvo-batch --show-company FOLDER [--area ROOT] [--global-ini FILE]
+// Exit status: 0 done, 1 failed (the error on standard error), 2 refused or wrong command line.
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "batch/verbs.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kvo-batch --list-companies [--area ROOT] [--global-ini FILE]\n"
+    "       kvo-batch --show-company FOLDER [--area ROOT] [--global-ini FILE]\n";
+
+std::filesystem::path programFolder(const char* argv0) {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        self = std::filesystem::absolute(argv0, ec);
+    return self.parent_path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace kvo::batch;
+    Options options;
+    try {
+        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        std::cerr << "kvo-batch: " << e.what() << "\n" << kUsage;
+        return 2;
+    }
+    try {
+        BatchSession session(std::cout, std::cerr);
+        startSession(session, options, programFolder(argv[0]));
+        if (session.env.endRequested)
+            return 2;
+        if (options.verb == "list-companies")
+            return listCompanies(session, options, std::cout);
+        if (options.verb == "show-company")
+            return showCompany(session, options, std::cout);
+        std::cerr << kUsage;
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "kvo-batch: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,49 @@
+#include "batch/options.h"
+
+#include <set>
+
+namespace kvo::batch {
+
+namespace {
+const std::set<std::string> kVerbs = {"list-companies", "show-company"};
+const std::set<std::string> kVerbsWithArgument = {"show-company"};
+const std::set<std::string> kValueOptions = {"area", "global-ini", "company", "zip"};
+}  // namespace
+
+std::optional<std::string> Options::value(const std::string& name) const {
+    const auto it = values.find(name);
+    if (it == values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind("--", 0) != 0)
+            throw UsageError("unexpected argument " + arg);
+        const std::string name = arg.substr(2);
+        if (kVerbs.count(name)) {
+            if (!options.verb.empty())
+                throw UsageError("only one verb at a time");
+            options.verb = name;
+            if (kVerbsWithArgument.count(name)) {
+                if (i + 1 >= args.size())
+                    throw UsageError(arg + " needs a value");
+                options.verbArgument = args[++i];
+            }
+        } else if (kValueOptions.count(name)) {
+            if (i + 1 >= args.size())
+                throw UsageError(arg + " needs a value");
+            options.values[name] = args[++i];
+        } else {
+            throw UsageError("unknown option " + arg);
+        }
+    }
+    if (options.verb.empty())
+        throw UsageError("no verb given");
+    return options;
+}
+
+}  // namespace kvo::batch
