@@ -1,6 +1,7 @@
 #include "xbase/index/nsx/nsx_page.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "xbase/error.h"
 
@@ -149,7 +150,7 @@ NsxNode decodeBranch(const PageFormat& f, PageId page, const std::vector<std::ui
     return node;
 }
 
-void encodeRuns(const std::string& c, std::vector<std::uint8_t>& out) {
+void encodeRuns(std::string_view c, std::vector<std::uint8_t>& out) {
     for (std::size_t i = 0; i < c.size();) {
         const char b = c[i];
         std::size_t run = 1;
@@ -174,8 +175,9 @@ void encodeRuns(const std::string& c, std::vector<std::uint8_t>& out) {
     }
 }
 
-void encodeEntry(const PageFormat& f, const KeyEntry& e, const std::optional<std::string>& prev,
-                 int width, std::vector<std::uint8_t>& out) {
+// `prev` is the key before this entry, nullptr when there is none.
+void encodeEntry(const PageFormat& f, const KeyEntry& e, const std::string* prev, int width,
+                 std::vector<std::uint8_t>& out) {
     const std::size_t L = static_cast<std::size_t>(f.keyLength);
     putLe(out, e.recno, width);
     std::size_t dup = 0;
@@ -188,23 +190,23 @@ void encodeEntry(const PageFormat& f, const KeyEntry& e, const std::optional<std
             return;
         }
     }
-    const std::string rest = e.key.substr(dup);
+    const std::string_view rest = std::string_view(e.key).substr(dup, L - dup);
     const std::size_t kept = rest.find_last_not_of(f.pad);
-    if (kept == std::string::npos) {
-        out.insert(out.end(),
-                   {static_cast<std::uint8_t>(width + 2), static_cast<std::uint8_t>(dup)});
-        return;
-    }
-    std::vector<std::uint8_t> coded;
-    encodeRuns(rest.substr(0, kept + 1), coded);
-    const bool raw = coded.size() >= rest.size();
-    const std::size_t m = raw ? rest.size() : coded.size();
-    out.push_back(static_cast<std::uint8_t>((width + 2 + m) & 0xFF));
+    const std::size_t sizeAt = out.size();
+    out.push_back(static_cast<std::uint8_t>(width + 2));
     out.push_back(static_cast<std::uint8_t>(dup));
-    if (raw)
+    if (kept == std::string_view::npos)
+        return;
+    const std::size_t dataAt = out.size();
+    encodeRuns(rest.substr(0, kept + 1), out);
+    std::size_t m = out.size() - dataAt;
+    if (m >= rest.size()) {
+        // Coding saves nothing: the rest goes in raw, trailing pad bytes included.
+        out.resize(dataAt);
         out.insert(out.end(), rest.begin(), rest.end());
-    else
-        out.insert(out.end(), coded.begin(), coded.end());
+        m = rest.size();
+    }
+    out[sizeAt] = static_cast<std::uint8_t>((static_cast<std::size_t>(width) + 2 + m) & 0xFF);
 }
 
 }  // namespace
@@ -228,11 +230,13 @@ NsxNode decodePage(const PageFormat& format, PageId page, const std::vector<std:
 LeafBody encodeLeafEntries(const PageFormat& format, const std::vector<KeyEntry>& entries,
                            const std::optional<std::string>& previous, int recnoWidth) {
     LeafBody body;
-    std::optional<std::string> prev = previous;
+    body.bytes.reserve(kPageSize);
+    body.starts.reserve(entries.size());
+    const std::string* prev = previous ? &*previous : nullptr;
     for (const auto& e : entries) {
         body.starts.push_back(kLeafHeader + body.bytes.size());
         encodeEntry(format, e, prev, recnoWidth, body.bytes);
-        prev = e.key;
+        prev = &e.key;
     }
     return body;
 }
