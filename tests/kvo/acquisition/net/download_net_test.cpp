@@ -204,6 +204,25 @@ TEST_F(DownloadNetTest, WholeDownloadOverExplicitAndImplicitTls) {
     }
 }
 
+// With a root the service's folder must be in the login folder, and the package is fetched from
+// root + "\\" + tax number, changed to in one step (a Windows server's path).
+TEST_F(DownloadNetTest, RootFolderIsJoinedWithABackslash) {
+    putPackage("not from here");
+    const auto rooted = std::filesystem::path(servers_["FTP_ROOT"]) / ("pub\\" + serviceTax_);
+    std::filesystem::create_directories(rooted);
+    std::filesystem::permissions(rooted, std::filesystem::perms::owner_all |
+                                             std::filesystem::perms::others_read |
+                                             std::filesystem::perms::others_exec);
+    writeFile(rooted / "87654321A.zip", "from the root");
+    std::filesystem::permissions(rooted / "87654321A.zip", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::others_read);
+    publish("127.0.0.1;anonymous;" + kFtpPassword + ";" + port("FTP_EXPLICIT_PORT") + ";pub");
+    const bool whole = download();
+    std::filesystem::remove_all(rooted);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(readFile(request_.target), "from the root");
+}
+
 TEST_F(DownloadNetTest, PlainHttpIsTheFallbackForParameters) {
     putPackage("package");
     publishFtp("FTP_EXPLICIT_PORT", /*https=*/false);
