@@ -1,6 +1,5 @@
 #include "xbase/fts/fts_routines.h"
 
-#include <exception>
 #include <memory>
 
 #include "xbase/fts/hsx_file.h"
@@ -14,12 +13,8 @@ std::unique_ptr<HsxFile> openForUpdate(FileSystem& fs, const std::filesystem::pa
     HsxOpenOptions options;
     options.bufferKb = 16;
     options.mode = 0;
-    try {
-        return HsxFile::open(fs, indexFile, options);
-    } catch (const std::exception&) {
-        // Missing, not a file, not accessible, or not a full-text index: the routines' -1.
-        return nullptr;
-    }
+    int code = 0;
+    return HsxFile::tryOpen(fs, indexFile, options, code);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <thread>
 
 #include "xbase/error.h"
@@ -87,6 +88,19 @@ std::unique_ptr<HsxFile> HsxFile::open(FileSystem& fs, const std::filesystem::pa
                                              options.lockWait));
     hsx->countFromLength();  // rejects a length that is not a whole number of entries
     return hsx;
+}
+
+std::unique_ptr<HsxFile> HsxFile::tryOpen(FileSystem& fs, const std::filesystem::path& path,
+                                          const HsxOpenOptions& options, int& code) {
+    try {
+        auto file = open(fs, path, options);
+        code = kSuccess;
+        return file;
+    } catch (const std::exception&) {
+        // Missing, not a file, not accessible, or not a full-text index.
+        code = kOpenFailed;
+        return nullptr;
+    }
 }
 
 std::unique_ptr<HsxFile> HsxFile::create(FileSystem& fs, const std::filesystem::path& path,

@@ -57,6 +57,10 @@ class HsxFile {
     // CorruptionError when its header or length is not that of a full-text index.
     static std::unique_ptr<HsxFile> open(FileSystem& fs, const std::filesystem::path& path,
                                          const HsxOpenOptions& options);
+    // The same, for callers that work with result codes: nullptr and `code` = kOpenFailed when
+    // the file is missing, cannot be opened or is damaged; otherwise `code` = kSuccess.
+    static std::unique_ptr<HsxFile> tryOpen(FileSystem& fs, const std::filesystem::path& path,
+                                            const HsxOpenOptions& options, int& code);
     // Creates (or truncates) a file with no entries, opened read-write exclusive.
     static std::unique_ptr<HsxFile> create(FileSystem& fs, const std::filesystem::path& path,
                                            const HsxCreateOptions& options);

@@ -6,8 +6,10 @@
 namespace xbase::fts {
 
 inline constexpr int kSuccess = 1;
-inline constexpr int kCannotOpen = -1;      // the routines' "file missing or not openable"
-inline constexpr int kOutOfRange = -7;      // entry number not in 1..count
+inline constexpr int kCannotOpen = -1;  // the routines' "file missing or not openable"
+inline constexpr int kOutOfRange = -7;
+inline constexpr int kOpenFailed =
+    -10;  // HsxFile::tryOpen: missing, unreadable or damaged      // entry number not in 1..count
 inline constexpr int kAlreadyDeleted = -8;  // delete of an entry already marked
 inline constexpr int kNotDeleted = -9;      // undelete of an entry not marked
 

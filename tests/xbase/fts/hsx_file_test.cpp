@@ -236,7 +236,12 @@ TEST_F(HsxSmallFile, Routines) {
     EXPECT_EQ(file->search("EPSILON", true), (std::vector<std::uint32_t>{4}));
     EXPECT_TRUE(file->search("EPSILON", false).empty());
 
+    int code = 0;
+    EXPECT_NE(HsxFile::tryOpen(fs_, "t.hsx", withMode(2), code), nullptr);
+    EXPECT_EQ(code, kSuccess);
     for (const char* missing : {"none.hsx", ""}) {
+        EXPECT_EQ(HsxFile::tryOpen(fs_, missing, withMode(2), code), nullptr);
+        EXPECT_EQ(code, kOpenFailed);
         EXPECT_EQ(ftsadd(fs_, missing, "X"), kCannotOpen);
         EXPECT_EQ(ftsreplace(fs_, missing, "X", 1), kCannotOpen);
         EXPECT_EQ(ftsdelete(fs_, missing, 1), kCannotOpen);
@@ -272,6 +277,9 @@ TEST(HsxDamaged, RejectedOnOpenAndNeverWritten) {
         c.damage(bytes);
         fs.setContents("bad.hsx", bytes);
         EXPECT_THROW(HsxFile::open(fs, "bad.hsx", withMode(0)), CorruptionError);
+        int code = 0;
+        EXPECT_EQ(HsxFile::tryOpen(fs, "bad.hsx", withMode(2), code), nullptr);
+        EXPECT_EQ(code, kOpenFailed);
         EXPECT_EQ(ftsadd(fs, "bad.hsx", "X"), kCannotOpen);
         EXPECT_EQ(ftsdelete(fs, "bad.hsx", 1), kCannotOpen);
         EXPECT_EQ(fs.contents("bad.hsx"), bytes);
