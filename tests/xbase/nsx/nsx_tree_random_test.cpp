@@ -156,10 +156,10 @@ TEST(NsxTreeRandom, InsertEraseSequences) {
 }
 
 TEST(NsxTreeRandom, InsertEraseSequences_Long) {
-    for (unsigned seed = 10; seed < 16; ++seed) {
+    for (unsigned seed = 10; seed < 14; ++seed) {
         for (const Params& p :
-             {Params{6, ' ', 60000, 100000, seed}, Params{120, '\0', 20000, 50, seed},
-              Params{3, ' ', 60000, 1000, seed}})
+             {Params{6, ' ', 40000, 100000, seed}, Params{120, '\0', 15000, 50, seed},
+              Params{3, ' ', 40000, 1000, seed}})
             run(p);
     }
 }

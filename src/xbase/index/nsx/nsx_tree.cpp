@@ -249,6 +249,8 @@ void NsxTree::insertIntoLeaf(std::vector<Step>& path, NsxNode node) {
     }
     const LeafBody body = encodeLeafEntries(format_, node.entries, step.previous, node.recnoWidth);
     const std::size_t n = node.entries.size();
+    if (n < 3)
+        throw Error(format_.path, "internal error: a leaf of fewer than three keys overflowed");
     std::size_t s = 0;
     while (s < n && body.starts[s] < kLeafSplitOffset)
         ++s;
