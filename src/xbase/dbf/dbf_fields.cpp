@@ -1,11 +1,13 @@
 // Field values of the current record: reading and writing each field type, converting text at
 // the field boundary.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "xbase/dbf/dbf_table.h"
+#include "xbase/dbf/number_text.h"
 #include "xbase/error.h"
 #include "xbase/io/bytes.h"
 #include "xbase/numfmt.h"
@@ -130,8 +132,7 @@ std::string DbfTable::memoText(int fieldIndex) const {
 }
 
 // The writable bytes of a field of the current record; starts edit() when needed.
-char* DbfTable::fieldBytes(int field, char type) {
-    const FieldInfo& f = info(field);
+char* DbfTable::fieldBytes(const FieldInfo& f, char type) {
     if (f.type != type && !(type == 'N' && f.type == 'F')) {
         throw Error(path_, "field " + f.name + " is of type " + std::string(1, f.type) + ", not " +
                                std::string(1, type));
@@ -140,9 +141,8 @@ char* DbfTable::fieldBytes(int field, char type) {
     return record_.data() + f.offset;
 }
 
-void DbfTable::storeText(int field, const std::string& bytes) {
-    const FieldInfo& f = info(field);
-    char* out = fieldBytes(field, f.type);
+void DbfTable::storeText(const FieldInfo& f, std::string_view bytes) {
+    char* out = record_.data() + f.offset;
     const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(f.length));
     std::memcpy(out, bytes.data(), n);
     std::memset(out + n, ' ', static_cast<std::size_t>(f.length) - n);
@@ -154,8 +154,14 @@ void DbfTable::setText(int field, std::string_view text) {
         setMemo(field, text);
         return;
     }
-    fieldBytes(field, 'C');
-    storeText(field, fromUtf8(text, options_.codePage));
+    fieldBytes(f, 'C');
+    // Both code pages agree with ASCII, so plain ASCII text needs no conversion.
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        storeText(f, text);
+    else
+        storeText(f, fromUtf8(text, options_.codePage));
 }
 
 void DbfTable::setNumber(int field, double value) {
@@ -166,9 +172,11 @@ void DbfTable::setNumber(int field, double value) {
         setInteger(field, std::llround(value));
         return;
     }
-    fieldBytes(field, 'N');
+    char* out = fieldBytes(f, 'N');
+    if (quickNumberText(value, f.length, f.decimals, out))
+        return;
     bool overflow = false;
-    storeText(field, formatNumber(value, f.length, f.decimals, &overflow));
+    storeText(f, formatNumber(value, f.length, f.decimals, &overflow));
     if (overflow) {
         // The asterisks stay, as in every xBase program; the caller learns of the lost value.
         throw Error(path_, "value does not fit field " + f.name + " (N " +
@@ -190,7 +198,7 @@ void DbfTable::setInteger(int field, std::int64_t value) {
     }
     if (f.length != 4)
         throw Error(path_, "integer field " + f.name + " is not 4 bytes wide");
-    char* out = fieldBytes(field, 'I');
+    char* out = fieldBytes(f, 'I');
     std::string le(4, '\0');
     bytes::putLe(le, 0, static_cast<std::uint32_t>(static_cast<std::int32_t>(value)), 4);
     std::memcpy(out, le.data(), 4);
@@ -200,16 +208,31 @@ void DbfTable::setDate(int field, Date value) {
     const FieldInfo& f = info(field);
     if (f.type != 'D' || f.length != 8)
         throw Error(path_, "field " + f.name + " is not a date field of 8 bytes");
-    std::memcpy(fieldBytes(field, 'D'), value.dtos().data(), 8);
+    char* out = fieldBytes(f, 'D');
+    if (value.empty()) {
+        std::memset(out, ' ', 8);
+        return;
+    }
+    // Imports write long runs of the same date; the last one's text is kept.
+    if (value != lastDate_) {
+        int parts[3] = {value.year(), value.month(), value.day()};
+        const int widths[3] = {4, 2, 2};
+        for (int i = 2, at = 8; i >= 0; --i) {
+            for (int w = 0; w < widths[i]; ++w, parts[i] /= 10)
+                lastDateText_[--at] = static_cast<char>('0' + parts[i] % 10);
+        }
+        lastDate_ = value;
+    }
+    std::memcpy(out, lastDateText_, 8);
 }
 
 void DbfTable::setLogical(int field, bool value) {
-    *fieldBytes(field, 'L') = value ? 'T' : 'F';
+    *fieldBytes(info(field), 'L') = value ? 'T' : 'F';
 }
 
 void DbfTable::setMemo(int field, std::string_view text) {
     const FieldInfo& f = info(field);
-    char* out = fieldBytes(field, 'M');
+    char* out = fieldBytes(f, 'M');
     if (!memo_)
         throw Error(path_, "the table has no memo file");
     const std::string ref = memo_->write(std::string_view(out, static_cast<std::size_t>(f.length)),

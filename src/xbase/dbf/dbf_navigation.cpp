@@ -53,7 +53,7 @@ bool DbfTable::visible() const {
 
 void DbfTable::setEof() {
     recno_ = count_ + 1;
-    record_ = saved_ = blankRecord();
+    record_ = blank_;
     eof_ = true;
     position_.reset();
 }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr char kEndOfFile = 0x1A;
 // Records read in one call while browsing.
-constexpr std::size_t kCacheBytes = 64 * 1024;
+constexpr std::size_t kCacheBytes = 128 * 1024;
 
 std::string upperAscii(std::string s) {
     for (char& c : s) {
@@ -53,6 +53,9 @@ DbfTable::DbfTable(std::unique_ptr<File> file, const DbfOptions& options, FileSy
         if (!writableType(f.type))
             writable_ = false;
     }
+    blank_ = blankRecord();
+    for (const std::uint8_t flags : header_.fieldFlags)
+        autoIncrement_ = autoIncrement_ || (flags & 0x08);
     attachMemo();
     if (options_.mode != OpenMode::Exclusive && options_.mode != OpenMode::ReadOnly) {
         locks_ = std::make_unique<TableLocks>(*file_, options_.family, header_.flags() & 0x01,
@@ -62,7 +65,7 @@ DbfTable::DbfTable(std::unique_ptr<File> file, const DbfOptions& options, FileSy
             memo_->shareWith(options_.lockPolicy);
     }
     refreshCount();
-    record_ = saved_ = blankRecord();
+    record_ = blank_;
     recno_ = count_ + 1;
 }
 
@@ -237,7 +240,6 @@ void DbfTable::readRecord(std::uint32_t recno, bool backward) {
                                   "record " + std::to_string(recno) + " lies beyond the file");
         record_.assign(cache_, (recno - first) * rl, rl);
     }
-    saved_ = record_;
 }
 
 void DbfTable::writeRecordBytes(std::uint32_t recno, const std::string& bytes) {
@@ -253,10 +255,14 @@ void DbfTable::writeRecordBytes(std::uint32_t recno, const std::string& bytes) {
 
 void DbfTable::flushAppends() {
     if (!pending_.empty()) {
-        std::string out = pending_;
-        out.push_back(kEndOfFile);
-        file_->writeAt(recordOffset(pendingFirst_), out.data(), out.size());
-        const std::uint64_t end = recordOffset(pendingFirst_) + out.size();
+        pending_.push_back(kEndOfFile);
+        const std::uint64_t end = recordOffset(pendingFirst_) + pending_.size();
+        try {
+            file_->writeAt(recordOffset(pendingFirst_), pending_.data(), pending_.size());
+        } catch (...) {
+            pending_.pop_back();
+            throw;
+        }
         pending_.clear();
         if (file_->size() > end)
             file_->truncate(end);

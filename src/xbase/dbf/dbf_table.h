@@ -220,8 +220,8 @@ class DbfTable final : public FieldLayout, public RecordView {
 
     // writing (dbf_write.cpp)
     void releaseRecordLock();
-    char* fieldBytes(int field, char type);
-    void storeText(int field, const std::string& bytes);
+    char* fieldBytes(const FieldInfo& f, char type);
+    void storeText(const FieldInfo& f, std::string_view bytes);
 
     FileSystem& fs_;
     DbfOptions options_;
@@ -232,6 +232,7 @@ class DbfTable final : public FieldLayout, public RecordView {
     std::unique_ptr<TableLocks> locks_;
     DbfHeader header_;
     bool writable_ = true;  // false when fields of unwritable types are present
+    bool autoIncrement_ = false;
     std::uint32_t count_ = 0;
 
     // cursor
@@ -249,17 +250,20 @@ class DbfTable final : public FieldLayout, public RecordView {
 
     // current record
     std::string record_;
-    std::string saved_;  // the record as it is in the file
+    std::string saved_;  // while editing: the record as it is in the file
+    std::string blank_;  // the blank record of this table
     State state_ = State::Browse;
     std::uint32_t lockedRecno_ = 0;
 
     // read cache: whole records read in one call
     std::string cache_;
     std::uint32_t cacheFirst_ = 0, cacheCount_ = 0;
-    // exclusive appends not yet written
+    // exclusive appends not yet written (an appended record joins when it is posted)
     std::string pending_;
     std::uint32_t pendingFirst_ = 0;
     bool headerDirty_ = false;
+    Date lastDate_;  // the date setDate wrote last, and its stored text
+    char lastDateText_[8] = {};
 
     std::vector<RecordWriteListener*> listeners_;
 };

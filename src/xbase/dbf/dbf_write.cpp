@@ -26,9 +26,9 @@ void DbfTable::releaseRecordLock() {
 }
 
 void DbfTable::edit() {
-    checkWritable();
     if (state_ != State::Browse)
         return;
+    checkWritable();
     if (eof_)
         throw Error(path_, "there is no current record to change (end of file)");
     if (locks_) {
@@ -42,9 +42,9 @@ void DbfTable::edit() {
         }
         // Another user may have changed the record since it was read.
         file_->readExact(recordOffset(recno_), record_.data(), record_.size());
-        saved_ = record_;
         dropCache();
     }
+    saved_ = record_;
     state_ = State::Edit;
 }
 
@@ -56,7 +56,16 @@ void DbfTable::post() {
         state_ = State::Browse;
         return;
     }
-    writeRecordBytes(recno_, record_);
+    if (isNew && !locks_) {
+        // Exclusive appends gather in the buffer; the file gets them in large writes.
+        if (pending_.empty())
+            pendingFirst_ = recno_;
+        pending_ += record_;
+        if (pending_.size() >= kPendingBytes)
+            flushAppends();
+    } else {
+        writeRecordBytes(recno_, record_);
+    }
     const std::string before = isNew ? std::string() : saved_;
     saved_ = record_;
     state_ = State::Browse;
@@ -76,11 +85,9 @@ void DbfTable::commit() {
 void DbfTable::append() {
     checkWritable();
     post();
-    for (std::size_t i = 0; i < header_.fields.size(); ++i) {
-        if (header_.fieldFlags[i] & 0x08)
-            throw Error(path_, "appending to a table with autoincrement fields is not supported");
-    }
-    const std::string blank = blankRecord();
+    if (autoIncrement_)
+        throw Error(path_, "appending to a table with autoincrement fields is not supported");
+    const std::string& blank = blank_;
     if (locks_) {
         releaseRecordLock();
         HeaderLockGuard appendLock(*locks_);
@@ -98,15 +105,10 @@ void DbfTable::append() {
         count_ = recno;
         writeHeader();
     } else {
-        if (pending_.empty())
-            pendingFirst_ = count_ + 1;
-        pending_ += blank;
-        ++count_;
-        if (pending_.size() >= kPendingBytes)
-            flushAppends();
+        ++count_;  // the record joins the append buffer when it is posted
     }
     recno_ = count_;
-    record_ = saved_ = blank;
+    record_ = blank;
     state_ = State::Append;
     eof_ = bof_ = false;
     position_.reset();
