@@ -26,5 +26,10 @@ function(kvo_test_dir name dir)
     KVO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     KVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   kvo_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "fast")
+  # Tests whose name ends in _Long (randomized sequences, crash loops) form the long tier;
+  # everything else is the fast tier that CI runs.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*_Long"
+    PROPERTIES LABELS "fast")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "*_Long"
+    PROPERTIES LABELS "long" TIMEOUT 3600)
 endfunction()
