@@ -164,7 +164,9 @@ DbfHeader readDbfHeader(File& file) {
                               "record length " + std::to_string(h.recordLength()) +
                                   " does not match the fields (" + std::to_string(offset) + ")");
     }
-    const std::uint64_t inFile = (fileSize - headerLength) / h.recordLength();
+    // Others append the record before they count it in the header, so the size taken after
+    // the header was read holds at least the counted records.
+    const std::uint64_t inFile = (file.size() - headerLength) / h.recordLength();
     if (h.recordCount() > inFile) {
         throw CorruptionError(path, 4,
                               "record count " + std::to_string(h.recordCount()) +
