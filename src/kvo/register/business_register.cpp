@@ -1,0 +1,78 @@
+#include "kvo/register/business_register.h"
+
+#include "kvo/register/register_entry.h"
+#include "xbase/error.h"
+
+namespace kvo {
+
+namespace {
+
+std::string padded(xbase::DbfTable& t, const char* field) {
+    const int pos = t.fieldPos(field);
+    return pos == 0 ? std::string() : t.getPaddedText(pos);
+}
+
+}  // namespace
+
+BusinessRegister::BusinessRegister(xbase::FileSystem& fs) : fs_(fs) {}
+
+BusinessRegister::~BusinessRegister() = default;
+
+bool BusinessRegister::open(const std::filesystem::path& folder) {
+    table_.reset();
+    fullText_.reset();
+    if (folder.empty())
+        return false;
+    const auto dbf = fs_.find(folder / "TIRENA.DBF");
+    if (!dbf)
+        return false;
+    try {
+        xbase::DbfOptions options;
+        options.codePage = xbase::CodePage::Cp1250;
+        options.mode = xbase::OpenMode::ReadOnly;
+        options.fileSystem = &fs_;
+        options.family = xbase::LockFamily::Nsx;
+        auto table = xbase::IndexedTable::open(*dbf, options);
+        if (table->orderPosition("DAVSTEV") == 0)
+            table->openIndex(folder / "TIRENA.NSX");
+        table_ = std::move(table);
+    } catch (const xbase::Error&) {
+        return false;
+    }
+    if (const auto ia = fs_.find(folder / "tirena.ia")) {
+        xbase::fts::HsxOpenOptions options;
+        options.bufferKb = 20;
+        options.mode = 2;
+        int code = 0;
+        fullText_ = xbase::fts::HsxFile::tryOpen(fs_, *ia, options, code);
+    }
+    return true;
+}
+
+bool BusinessRegister::getskis(std::string_view taxNumber, bool useRegister,
+                               PartnerRecord& partner) {
+    if (taxNumber.empty() || !table_ || !useRegister)
+        return false;
+    xbase::DbfTable& t = table_->table();
+    t.setFilter("");
+    t.goTop();
+    table_->setOrder(std::string_view("davstev"));
+    if (!t.seek(taxNumber))
+        return false;
+    RegisterEntry entry;
+    entry.davstev = padded(t, "davstev");
+    entry.matstev = padded(t, "matstev");
+    entry.sektor = padded(t, "sektor");
+    entry.dejavnost = padded(t, "dejavnost");
+    entry.tr = padded(t, "tr");
+    entry.naziv = padded(t, "naziv");
+    entry.kratko = padded(t, "kratko");
+    entry.ulica = padded(t, "ulica");
+    entry.stevilka = padded(t, "stevilka");
+    entry.posta = padded(t, "posta");
+    entry.kraj = padded(t, "kraj");
+    polniatirena(entry, partner);
+    return true;
+}
+
+}  // namespace kvo
