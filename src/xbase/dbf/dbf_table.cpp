@@ -272,6 +272,17 @@ void DbfTable::flushAppends() {
         writeHeader();
 }
 
+void DbfTable::markStructuralIndex() {
+    checkOpen();
+    if ((header_.flags() & 0x01) != 0)
+        return;
+    if (options_.mode == OpenMode::ReadOnly)
+        throw Error(path_, "the table is open for reading only");
+    header_.raw[28] = static_cast<char>(header_.flags() | 0x01);
+    // Only the flag byte: count and date stay with the writes that change them.
+    file_->writeAt(28, header_.raw.data() + 28, 1);
+}
+
 void DbfTable::writeHeader() {
     header_.setRecordCount(count_);
     header_.touch(Date::today());

@@ -184,6 +184,12 @@ class DbfTable final : public FieldLayout, public RecordView {
     // The cursor goes to the top.
     void pack(const ProgressFn& progress = {});
 
+    // Sets the header's structural-index flag (byte 28, bit 0x01) when it is not set, writing
+    // only that byte: the index code calls it when it creates the first tag of the file named
+    // after the table. Throws xbase::Error on tables opened read-only. Lock placement keeps
+    // following the flag as it was at opening until the table is opened again.
+    void markStructuralIndex();
+
     void addListener(RecordWriteListener* listener);
     void removeListener(RecordWriteListener* listener);
 
