@@ -163,11 +163,14 @@ std::unique_ptr<File> MemoryFileSystem::create(const std::filesystem::path& give
             slot = std::make_shared<Node>();
         node = slot;
     }
-    auto file =
-        openNode(path.string(), node, mode == OpenMode::ReadOnly ? OpenMode::ReadWrite : mode);
-    std::lock_guard guard(node->mutex);
-    node->data.clear();
-    return file;
+    {
+        // Only a file nobody else has open may be emptied.
+        std::lock_guard guard(node->mutex);
+        if (node->exclusiveOpener || node->sharedOpeners > 0)
+            throw Error(path.string(), "cannot create: the file is in use by another user");
+        node->data.clear();
+    }
+    return openNode(path.string(), node, mode == OpenMode::ReadOnly ? OpenMode::ReadWrite : mode);
 }
 
 std::optional<std::filesystem::path> MemoryFileSystem::find(const std::filesystem::path& path) {

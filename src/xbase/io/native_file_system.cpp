@@ -174,10 +174,13 @@ class NativeFileSystem final : public FileSystem {
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             throw Error(name, "cannot create: " + systemMessage(errno));
-        // Lock before truncating, so a file another user has open is never emptied.
-        takeOpenLock(fd, mode == OpenMode::ReadOnly ? OpenMode::ReadWrite : mode, name);
+        // Only a file nobody else has open may be emptied: lock it exclusively first, then
+        // step down to the shared lock of the requested mode.
+        takeOpenLock(fd, OpenMode::Exclusive, name);
         auto file = std::make_unique<NativeFile>(name, fd, mode);
         file->truncate(0);
+        if (mode != OpenMode::Exclusive && ::flock(fd, LOCK_SH | LOCK_NB) != 0)
+            throw Error(name, "cannot lock the file: " + systemMessage(errno));
         return file;
     }
 

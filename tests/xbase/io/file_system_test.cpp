@@ -83,6 +83,7 @@ TEST_P(FileSystemContract, ExclusiveOpenShutsOutOtherOpeners) {
     {
         auto shared1 = fs().open(at("t.dbf"), OpenMode::ReadWrite);
         auto shared2 = fs().open(at("t.dbf"), OpenMode::ReadOnly);
+        EXPECT_THROW(fs().create(at("t.dbf"), OpenMode::ReadWrite), Error);  // never emptied
         try {
             fs().open(at("t.dbf"), OpenMode::Exclusive);
             FAIL() << "exclusive open succeeded beside shared openers";
