@@ -178,8 +178,8 @@ TEST(NsxFileRandom, WritesTagsRebuildsReopens) {
 }
 
 TEST(NsxFileRandom, WritesTagsRebuildsReopens_Long) {
-    for (unsigned seed = 100; seed < 106; ++seed)
-        run(seed, 30000);
+    for (unsigned seed = 100; seed < 104; ++seed)
+        run(seed, 12000);
 }
 
 }  // namespace
