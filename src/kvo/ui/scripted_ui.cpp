@@ -13,6 +13,10 @@ void ScriptedUi::queueArchive(std::optional<std::filesystem::path> chosen) {
     answers_.emplace_back(std::move(chosen));
 }
 
+void ScriptedUi::queueLocation(std::optional<std::size_t> chosen) {
+    answers_.emplace_back(LocationAnswer{chosen});
+}
+
 std::vector<ScriptedUi::Call> ScriptedUi::callsOf(CallKind kind) const {
     std::vector<Call> out;
     for (const Call& c : calls_) {
@@ -36,8 +40,8 @@ bool ScriptedUi::nextQuestionAnswer(const char* question) {
         return defaultAnswer_;
     const bool* answer = std::get_if<bool>(&answers_.front());
     if (answer == nullptr)
-        throw std::logic_error(std::string("ScriptedUi: next scripted answer is an archive "
-                                           "choice, but the code asked ") +
+        throw std::logic_error(std::string("ScriptedUi: next scripted answer is not a "
+                                           "question answer, but the code asked ") +
                                question);
     const bool value = *answer;
     answers_.pop_front();
@@ -68,6 +72,25 @@ std::optional<std::filesystem::path> ScriptedUi::chooseArchive(const ArchiveChoi
             "ScriptedUi: next scripted answer is a question answer, but the code asked for "
             "the archive file");
     std::optional<std::filesystem::path> value = std::move(*chosen);
+    answers_.pop_front();
+    return value;
+}
+
+std::optional<std::size_t> ScriptedUi::chooseSourceLocation(
+    const std::vector<std::string>& entries) {
+    std::string joined;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        joined += (i == 0 ? "" : ";") + entries[i];
+    calls_.push_back({CallKind::ChooseSourceLocation, "", joined,
+                      static_cast<std::int64_t>(entries.size()), MessageKind::Plain, std::nullopt});
+    if (answers_.empty())
+        return std::nullopt;
+    const auto* chosen = std::get_if<LocationAnswer>(&answers_.front());
+    if (chosen == nullptr)
+        throw std::logic_error(
+            "ScriptedUi: next scripted answer is not a location choice, but the code asked "
+            "for the source location");
+    const std::optional<std::size_t> value = chosen->index;
     answers_.pop_front();
     return value;
 }

@@ -23,6 +23,7 @@ class ScriptedUi : public Ui {
         AskYesNo,
         AskOkCancel,
         ChooseArchive,
+        ChooseSourceLocation,
         ShowRunLog,
         AppendLog,
         ReplaceLastLog,
@@ -33,8 +34,8 @@ class ScriptedUi : public Ui {
     };
 
     // One recorded call. `caption` and `text` carry the strings of the call (for a log line or
-    // status text: `text`); `number` carries a progress value or 1/0 for visibility; `kind`
-    // the icon of a message.
+    // status text: `text`; for a location choice: the entries joined by ';'); `number` carries a
+    // progress value or 1/0 for visibility; `kind` the icon of a message.
     struct Call {
         CallKind call;
         std::string caption;
@@ -48,6 +49,9 @@ class ScriptedUi : public Ui {
     // throws std::logic_error: the script and the code under test disagree.
     void queueAnswer(bool yesOrOk);
     void queueArchive(std::optional<std::filesystem::path> chosen);
+    // The answer of the next location choice: an entry index, or nullopt for a closed window
+    // (the default when nothing is queued).
+    void queueLocation(std::optional<std::size_t> chosen);
     void setDefaultAnswer(bool yesOrOk) { defaultAnswer_ = yesOrOk; }
 
     const std::vector<Call>& calls() const { return calls_; }
@@ -64,6 +68,8 @@ class ScriptedUi : public Ui {
     bool askYesNo(const std::string& caption, const std::string& text) override;
     bool askOkCancel(const std::string& caption, const std::string& text) override;
     std::optional<std::filesystem::path> chooseArchive(const ArchiveChoice& choice) override;
+    std::optional<std::size_t> chooseSourceLocation(
+        const std::vector<std::string>& entries) override;
     void showRunLog() override;
     void appendLog(const std::string& line) override;
     void replaceLastLog(const std::string& line) override;
@@ -74,7 +80,10 @@ class ScriptedUi : public Ui {
     void processEvents() override { ++processEvents_; }
 
   private:
-    using Answer = std::variant<bool, std::optional<std::filesystem::path>>;
+    struct LocationAnswer {
+        std::optional<std::size_t> index;
+    };
+    using Answer = std::variant<bool, std::optional<std::filesystem::path>, LocationAnswer>;
 
     bool nextQuestionAnswer(const char* question);
 

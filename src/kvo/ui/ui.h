@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kvo {
 
@@ -33,6 +34,15 @@ class Ui {
     virtual bool askOkCancel(const std::string& caption, const std::string& text) = 0;
     // The file-open dialog for the package archive; nullopt when the user cancels.
     virtual std::optional<std::filesystem::path> chooseArchive(const ArchiveChoice& choice) = 0;
+    // The source-location choice: `entries` are the stored location entries ("ID,name,diff"),
+    // listed as they are, the first one selected. Answers the index of the entry confirmed with
+    // "V redu", or nullopt when the window was closed otherwise. A window without a screen
+    // answers nullopt, as closing it would.
+    virtual std::optional<std::size_t> chooseSourceLocation(
+        const std::vector<std::string>& entries) {
+        (void)entries;
+        return std::nullopt;
+    }
 
     // The run log as the user sees it: brings it into view, adds a line at its end, or replaces
     // its last line (progress counters on one line).
