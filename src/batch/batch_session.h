@@ -11,18 +11,19 @@
 #include "kvo/app/environment.h"
 #include "kvo/settings/global_settings.h"
 #include "kvo/settings/registry.h"
-#include "kvo/store/company_context.h"
-#include "kvo/store/data_module.h"
+#include "kvo/store/session.h"
 
 namespace kvo::batch {
 
 struct BatchSession {
     ConsoleUi ui;
     MemoryRegistry registry;  // a headless run leaves the user's window settings alone
-    Environment env;
+    Session core;
     GlobalSettings global;
-    CompanyContext company;
-    DataModule data;
+    // The parts of the core session the verbs use most, by their short names.
+    Environment& env = core.env;
+    CompanyContext& company = core.company;
+    DataModule& data = core.data;
 
     BatchSession(std::ostream& out, std::ostream& err) : ui(out, err) {}
 };

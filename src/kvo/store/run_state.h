@@ -1,0 +1,24 @@
+#pragma once
+// What one import run keeps while it goes: the run log and the error list (one line per
+// problem), the counters of what was added, the transfer mark and number difference of the
+// chosen source location, the kinds switched on, and the client company's kind PERSFOZN.
+// The run resets it at its start.
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace kvo {
+
+struct RunState {
+    std::vector<std::string> runLog;
+    std::vector<std::string> errors;
+    std::array<int, 10> counters{};  // documents and codes added, per kind
+    std::string transferMark;        // the source location's ID ("" when none)
+    long long numberDifference = 0;  // added to document numbers of that location
+    std::string persfozn = " ";      // the client company's kind; a blank until read
+
+    void reset() { *this = RunState(); }
+};
+
+}  // namespace kvo
