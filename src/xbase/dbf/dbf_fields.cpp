@@ -131,14 +131,9 @@ std::string DbfTable::memoText(int fieldIndex) const {
     return memo_->read(getRaw(fieldIndex + 1));
 }
 
-// The writable bytes of a field of the current record; starts edit() when needed.
-char* DbfTable::fieldBytes(const FieldInfo& f, char type) {
-    if (f.type != type && !(type == 'N' && f.type == 'F')) {
-        throw Error(path_, "field " + f.name + " is of type " + std::string(1, f.type) + ", not " +
-                               std::string(1, type));
-    }
-    edit();
-    return record_.data() + f.offset;
+void DbfTable::wrongType(const FieldInfo& f, char type) const {
+    throw Error(path_, "field " + f.name + " is of type " + std::string(1, f.type) + ", not " +
+                           std::string(1, type));
 }
 
 void DbfTable::storeText(const FieldInfo& f, std::string_view bytes) {

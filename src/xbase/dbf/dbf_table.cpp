@@ -160,10 +160,8 @@ int DbfTable::fieldPos(std::string_view name) const {
     return 0;
 }
 
-const FieldInfo& DbfTable::info(int field) const {
-    if (field < 1 || field > fieldCount())
-        throw Error(path_, "no field number " + std::to_string(field));
-    return header_.fields[static_cast<std::size_t>(field - 1)];
+void DbfTable::noSuchField(int field) const {
+    throw Error(path_, "no field number " + std::to_string(field));
 }
 
 void DbfTable::checkOpen() const {

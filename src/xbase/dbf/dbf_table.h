@@ -198,7 +198,12 @@ class DbfTable final : public FieldLayout, public RecordView {
 
     DbfTable(std::unique_ptr<File> file, const DbfOptions& options, FileSystem& fs);
     void attachMemo();
-    const FieldInfo& info(int field) const;
+    const FieldInfo& info(int field) const {
+        if (field < 1 || field > static_cast<int>(header_.fields.size()))
+            noSuchField(field);
+        return header_.fields[static_cast<std::size_t>(field - 1)];
+    }
+    [[noreturn]] void noSuchField(int field) const;
     void checkOpen() const;
     void checkWritable() const;
 
@@ -226,7 +231,15 @@ class DbfTable final : public FieldLayout, public RecordView {
 
     // writing (dbf_write.cpp)
     void releaseRecordLock();
-    char* fieldBytes(const FieldInfo& f, char type);
+    // The writable bytes of a field of the current record; starts edit() when needed.
+    char* fieldBytes(const FieldInfo& f, char type) {
+        if (f.type != type && !(type == 'N' && f.type == 'F'))
+            wrongType(f, type);
+        if (state_ == State::Browse)
+            edit();
+        return record_.data() + f.offset;
+    }
+    [[noreturn]] void wrongType(const FieldInfo& f, char type) const;
     void storeText(const FieldInfo& f, std::string_view bytes);
 
     FileSystem& fs_;

@@ -20,7 +20,7 @@ bool quickNumberText(double value, int width, int decimals, char* out) {
     const double fraction = scaled - whole;
     if (fraction > 0.49 && fraction < 0.51)
         return false;
-    std::uint64_t units = static_cast<std::uint64_t>(whole) + (fraction >= 0.5 ? 1 : 0);
+    std::uint64_t units = static_cast<std::uint32_t>(whole) + std::uint64_t{fraction >= 0.5};
     const bool negative = value < 0 && units != 0;  // no sign on what rounds to zero
     char digits[32];
     int n = 0;
