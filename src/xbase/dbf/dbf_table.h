@@ -57,7 +57,8 @@ class DbfTable final : public FieldLayout, public RecordView {
     static std::unique_ptr<DbfTable> create(const std::filesystem::path& path,
                                             const std::vector<FieldSpec>& fields,
                                             const DbfOptions& options = {});
-    // Creates an empty table with this table's fields (and memo kind) under `path`.
+    // Creates an empty table with this table's fields (and memo kind) under `path`. Throws for
+    // tables with field types create() does not make (VFP B, Y, T, G ...).
     void copyStructure(const std::filesystem::path& path) const;
 
     ~DbfTable() override;  // closes; errors are swallowed, call close() to see them
@@ -118,7 +119,7 @@ class DbfTable final : public FieldLayout, public RecordView {
     const std::string& filter() const { return filterText_; }
 
     // Limits the order to keys whose first bytes lie between the prefixes `low` and `high`
-    // (UTF-8 text, converted to the code page). An empty low starts at the first key, an empty
+    // (UTF-8 text, converted to the code page; meant for orders with character keys). An empty low starts at the first key, an empty
     // high runs to the last; two empty texts, or one blank as both, clear the scope.
     void setScope(std::string_view low, std::string_view high);
     void clearScope();
