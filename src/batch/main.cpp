@@ -1,6 +1,7 @@
 // kvo-batch: the import wizard without windows, for unattended runs, support staff and tests.
 //   kvo-batch --list-companies [--area ROOT] [--global-ini FILE]
 //   kvo-batch --show-company FOLDER [--area ROOT] [--global-ini FILE]
+//   kvo-batch --check-package --company FOLDER [--area ROOT] [--zip FILE] [--global-ini FILE]
 // Exit status: 0 done, 1 failed (the error on standard error), 2 refused or wrong command line.
 
 #include <filesystem>
@@ -14,7 +15,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kvo-batch --list-companies [--area ROOT] [--global-ini FILE]\n"
-    "       kvo-batch --show-company FOLDER [--area ROOT] [--global-ini FILE]\n";
+    "       kvo-batch --show-company FOLDER [--area ROOT] [--global-ini FILE]\n"
+    "       kvo-batch --check-package --company FOLDER [--area ROOT] [--zip FILE]\n"
+    "                 [--global-ini FILE]\n";
 
 std::filesystem::path programFolder(const char* argv0) {
     std::error_code ec;
@@ -44,6 +47,8 @@ int main(int argc, char** argv) {
             return listCompanies(session, options, std::cout);
         if (options.verb == "show-company")
             return showCompany(session, options, std::cout);
+        if (options.verb == "check-package")
+            return checkPackage(session, options, std::cout);
         std::cerr << kUsage;
         return 2;
     } catch (const std::exception& e) {

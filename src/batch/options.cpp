@@ -5,7 +5,7 @@
 namespace kvo::batch {
 
 namespace {
-const std::set<std::string> kVerbs = {"list-companies", "show-company"};
+const std::set<std::string> kVerbs = {"list-companies", "show-company", "check-package"};
 const std::set<std::string> kVerbsWithArgument = {"show-company"};
 const std::set<std::string> kValueOptions = {"area", "global-ini", "company", "zip"};
 }  // namespace
@@ -43,6 +43,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     if (options.verb.empty())
         throw UsageError("no verb given");
+    if (options.verb == "check-package" && !options.value("company"))
+        throw UsageError("--check-package needs --company FOLDER");
     return options;
 }
 

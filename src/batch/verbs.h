@@ -16,4 +16,11 @@ int listCompanies(BatchSession& session, const Options& options, std::ostream& o
 // as JSON: the company context, the company record and every loaded setting.
 int showCompany(BatchSession& session, const Options& options, std::ostream& out);
 
+// --check-package --company FOLDER [--zip FILE]: the reading phase up to a proven package
+// (location, run log header, find or download, check, unpack, prepare, company check), the
+// run log printed as it goes. 0 when the package is good for the company, 2 otherwise.
+// Nothing is written into the company folder; --zip names the archive to use instead of the
+// company's location and the download.
+int checkPackage(BatchSession& session, const Options& options, std::ostream& out);
+
 }  // namespace kvo::batch
