@@ -1,5 +1,8 @@
 #include "xbase/index/indexed_table.h"
 
+#include <cctype>
+#include <exception>
+
 #include "xbase/error.h"
 #include "xbase/io/case_blind.h"
 
@@ -7,40 +10,70 @@ namespace xbase {
 
 namespace {
 
-CdxOptions cdxOptions(const DbfOptions& options) {
-    const bool exclusive = options.mode == OpenMode::Exclusive;
-    return CdxOptions{!exclusive, options.lockPolicy, exclusive};
+std::string lowerAscii(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+std::string upperAscii(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+bool hasUpperLetter(std::string_view text) {
+    for (const char c : text) {
+        if (std::isupper(static_cast<unsigned char>(c))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
 IndexedTable::IndexedTable(std::unique_ptr<DbfTable> table, const DbfOptions& options)
     : options_(options),
+      kind_(indexKindOf(options.family)),
       fs_(options.fileSystem != nullptr ? *options.fileSystem : FileSystem::native()),
       table_(std::move(table)),
       keys_(*table_) {}
 
 IndexedTable::~IndexedTable() {
     try {
-        closeIndexes();
+        closeAllIndexes();
     } catch (...) {
     }
 }
 
 std::unique_ptr<IndexedTable> IndexedTable::open(const std::filesystem::path& path,
-                                                 const DbfOptions& options) {
+                                                 const DbfOptions& options,
+                                                 const IndexedTableOptions& indexOptions) {
     auto table = DbfTable::open(path, options);
-    const bool structural =
-        (table->header().flags() & 0x01) != 0 && options.family == LockFamily::Cdx;
+    const bool flagged = (table->header().flags() & 0x01) != 0;
     std::unique_ptr<IndexedTable> result(new IndexedTable(std::move(table), options));
-    if (structural) {
-        auto cdx = std::filesystem::path(result->table_->path()).replace_extension(".CDX");
-        if (!result->fs_.find(cdx)) {
-            throw Error(cdx.string(), "structural index of the table is missing");
+    if (flagged) {
+        const auto structural = result->structuralPath();
+        if (result->fs_.find(structural)) {
+            result->openIndex(structural.filename());
+        } else if (!indexOptions.allowMissingStructural) {
+            throw Error(structural.string(), "structural index of the table is missing");
         }
-        result->openIndex(cdx);
     }
     return result;
+}
+
+std::filesystem::path IndexedTable::structuralPath() const {
+    std::filesystem::path path = table_->path();
+    const std::string tableExt = path.extension().string();
+    const std::string ext(indexExtension(kind_));
+    // The index takes the case of the table's extension: POPA.DBF -> POPA.CDX, popa.dbf ->
+    // popa.cdx. The file system finds an existing one in any case.
+    path.replace_extension(hasUpperLetter(tableExt) ? upperAscii(ext) : ext);
+    return path;
 }
 
 std::filesystem::path IndexedTable::besideTable(const std::filesystem::path& path) const {
@@ -49,9 +82,24 @@ std::filesystem::path IndexedTable::besideTable(const std::filesystem::path& pat
         full = std::filesystem::path(table_->path()).parent_path() / full;
     }
     if (!full.has_extension()) {
-        full += ".cdx";
+        full += std::string(indexExtension(kind_));
     }
     return full;
+}
+
+IndexKind IndexedTable::kindOf(const std::filesystem::path& path) const {
+    const std::string ext = lowerAscii(path.extension().string());
+    if (ext == indexExtension(IndexKind::Cdx)) {
+        return IndexKind::Cdx;
+    }
+    if (ext == indexExtension(IndexKind::Nsx)) {
+        return IndexKind::Nsx;
+    }
+    return kind_;
+}
+
+bool IndexedTable::isStructural(const std::filesystem::path& full) const {
+    return kindOf(full) == kind_ && sameNameIgnoringCase(full.string(), structuralPath().string());
 }
 
 std::optional<std::filesystem::path> IndexedTable::findIndexFile(
@@ -70,40 +118,94 @@ std::unique_ptr<File> IndexedTable::openFile(const std::filesystem::path& path, 
         path, options_.mode == OpenMode::Exclusive ? OpenMode::Exclusive : OpenMode::ReadWrite);
 }
 
-CdxFile* IndexedTable::findOpen(const std::filesystem::path& path) {
+IndexFileOptions IndexedTable::fileOptions() const {
+    const bool exclusive = options_.mode == OpenMode::Exclusive;
+    return IndexFileOptions{!exclusive, options_.lockPolicy, exclusive};
+}
+
+IndexFile* IndexedTable::findOpen(const std::filesystem::path& path) {
     const auto found = fs_.find(path);
+    const auto same = [&](const IndexFile& f) {
+        return found ? f.path() == found->string() : sameNameIgnoringCase(f.path(), path.string());
+    };
     for (auto& f : files_) {
-        if (found ? f->path() == found->string() : sameNameIgnoringCase(f->path(), path.string())) {
+        if (same(*f)) {
             return f.get();
         }
+    }
+    if (hidden_ && same(*hidden_)) {
+        files_.push_back(std::move(hidden_));
+        return files_.back().get();
     }
     return nullptr;
 }
 
-CdxFile& IndexedTable::attach(std::unique_ptr<CdxFile> file) {
+IndexFile& IndexedTable::attach(std::unique_ptr<IndexFile> file, bool structural) {
+    if (structural) {
+        structural_ = file.get();
+    }
     file->setRecordSource(this);
     table_->addListener(file.get());
     files_.push_back(std::move(file));
     return *files_.back();
 }
 
-CdxFile& IndexedTable::openIndex(const std::filesystem::path& path) {
+void IndexedTable::detach(IndexFile& file) {
+    table_->removeListener(&file);
+    if (structural_ == &file) {
+        structural_ = nullptr;
+    }
+}
+
+IndexFile& IndexedTable::openIndex(const std::filesystem::path& path) {
     const auto full = besideTable(path);
-    if (CdxFile* open = findOpen(full)) {
+    if (IndexFile* open = findOpen(full)) {
         return *open;
     }
-    return attach(CdxFile::open(openFile(full, false), keys_, cdxOptions(options_)));
+    return attach(openIndexFile(kindOf(full), openFile(full, false), keys_, fileOptions()),
+                  isStructural(full));
 }
 
 void IndexedTable::closeIndexes() {
     table_->setOrder(nullptr);
-    for (auto& f : files_) {
-        table_->removeListener(f.get());
-    }
     auto closing = std::move(files_);
     files_.clear();
+    std::exception_ptr failure;
     for (auto& f : closing) {
-        f->flush();
+        try {
+            if (f.get() == structural_) {
+                // Stays a listener, so the table's own index follows every write.
+                hidden_ = std::move(f);
+                hidden_->flush();
+                continue;
+            }
+            detach(*f);
+            f->close();
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void IndexedTable::closeAllIndexes() {
+    std::exception_ptr failure;
+    try {
+        closeIndexes();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (hidden_) {
+        auto closing = std::move(hidden_);
+        detach(*closing);
+        closing->close();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 
@@ -156,41 +258,74 @@ void IndexedTable::setOrder(std::string_view name) {
 
 std::size_t IndexedTable::currentOrder() const {
     const Order* current = table_->order();
-    return current == nullptr ? 0 : orderPosition(current->tagName());
+    if (current == nullptr) {
+        return 0;
+    }
+    std::size_t position = 0;
+    for (const auto& f : files_) {
+        for (std::size_t i = 0; i < f->tagCount(); ++i) {
+            ++position;
+            if (&f->tag(i) == current) {
+                return position;
+            }
+        }
+    }
+    return 0;
 }
 
 Order& IndexedTable::createTag(const std::filesystem::path& indexPath, std::string_view name,
                                std::string_view keyExpression, const ProgressFn& progress) {
+    return createTag(indexPath,
+                     IndexTagSpec{std::string(name), std::string(keyExpression), "", false, false},
+                     progress);
+}
+
+Order& IndexedTable::createTag(const std::filesystem::path& indexPath, const IndexTagSpec& spec,
+                               const ProgressFn& progress) {
     const auto full = besideTable(indexPath);
-    CdxFile* file = findOpen(full);
+    IndexFile* file = findOpen(full);
     if (file == nullptr) {
-        const bool exists = fs_.find(full).has_value();
-        auto opened = exists ? CdxFile::open(openFile(full, false), keys_, cdxOptions(options_))
-                             : CdxFile::create(openFile(full, true), keys_, cdxOptions(options_));
-        file = &attach(std::move(opened));
+        const IndexKind kind = kindOf(full);
+        auto opened = fs_.find(full).has_value()
+                          ? openIndexFile(kind, openFile(full, false), keys_, fileOptions())
+                          : createIndexFile(kind, openFile(full, true), keys_, fileOptions());
+        file = &attach(std::move(opened), isStructural(full));
     }
-    // The current order may be the tag being replaced: leave it while building.
-    const Order* current = table_->order();
-    const std::string currentName = current != nullptr ? current->tagName() : std::string();
+    // The current order may be the tag being replaced: leave it while building, then come back
+    // to the tag of that name in the same file.
+    const std::size_t currentPosition = currentOrder();
+    IndexFile* currentFile = nullptr;
+    std::string currentName;
+    if (currentPosition != 0) {
+        currentName = table_->order()->tagName();
+        std::size_t left = currentPosition - 1;
+        for (auto& f : files_) {
+            if (left < f->tagCount()) {
+                currentFile = f.get();
+                break;
+            }
+            left -= f->tagCount();
+        }
+    }
     const std::uint32_t recno = table_->recno();
     table_->setOrder(nullptr);
-    CdxTag& tag =
-        file->createTag(CdxTagSpec{std::string(name), std::string(keyExpression), "", false, false},
-                        *this, progress);
-    if (!currentName.empty() && orderPosition(currentName) != 0) {
-        setOrder(currentName);
+    Order& tag = file->createTag(spec, *this, progress);
+    if (file == structural_) {
+        table_->markStructuralIndex();
+    }
+    if (currentFile != nullptr) {
+        table_->setOrder(currentFile->findTag(currentName));
     }
     table_->go(recno);
     return tag;
 }
 
 void IndexedTable::pack(const ProgressFn& progress) {
-    const std::string currentName = table_->order() ? table_->order()->tagName() : std::string();
+    // A rebuild keeps every tag in its place, so the position still names the same tag.
+    const std::size_t current = currentOrder();
     table_->setOrder(nullptr);
     table_->pack(progress);
-    if (!currentName.empty()) {
-        setOrder(currentName);
-    }
+    setOrder(current);
     table_->goTop();
 }
 

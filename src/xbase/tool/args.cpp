@@ -1,7 +1,49 @@
+#include <cctype>
+#include <filesystem>
+#include <optional>
+
 #include "xbase/error.h"
+#include "xbase/index/index_file.h"
 #include "xbase/tool/verbs.h"
 
 namespace xbase::tool {
+
+namespace {
+
+// The kind an --index file's extension names, if it names one.
+std::optional<IndexKind> kindOfIndexOption(const Args& args) {
+    if (!args.has("index"))
+        return std::nullopt;
+    std::string ext = std::filesystem::path(args.value("index")).extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == indexExtension(IndexKind::Nsx))
+        return IndexKind::Nsx;
+    if (ext == indexExtension(IndexKind::Cdx))
+        return IndexKind::Cdx;
+    return std::nullopt;
+}
+
+// SMT memo files belong to NSX tables, and so does a structural index that exists only as
+// .NSX; everything else is taken as the FoxPro kind.
+LockFamily probeFamily(const std::string& table, CodePage codePage) {
+    auto probe = DbfTable::open(table, DbfOptions{codePage, OpenMode::ReadOnly});
+    if (probe->header().version() == 0xE5)
+        return LockFamily::Nsx;
+    if ((probe->header().flags() & 0x01) != 0) {
+        FileSystem& fs = FileSystem::native();
+        const std::filesystem::path path = probe->path();
+        const auto beside = [&](IndexKind kind) {
+            return fs.find(
+                std::filesystem::path(path).replace_extension(std::string(indexExtension(kind))));
+        };
+        if (!beside(IndexKind::Cdx) && beside(IndexKind::Nsx))
+            return LockFamily::Nsx;
+    }
+    return LockFamily::Cdx;
+}
+
+}  // namespace
 
 const std::string& Args::value(const std::string& name) const {
     const auto it = options.find(name);
@@ -25,10 +67,10 @@ DbfOptions tableOptions(const Args& args, const std::string& table, OpenMode mod
         if (kind != "cdx" && kind != "nsx")
             throw UsageError("--kind is cdx or nsx");
         o.family = kind == "nsx" ? LockFamily::Nsx : LockFamily::Cdx;
+    } else if (const auto kind = kindOfIndexOption(args)) {
+        o.family = *kind == IndexKind::Nsx ? LockFamily::Nsx : LockFamily::Cdx;
     } else if (!table.empty()) {
-        // SMT memo files belong to NSX tables; everything else is locked the FoxPro way.
-        auto probe = DbfTable::open(table, DbfOptions{o.codePage, OpenMode::ReadOnly});
-        o.family = probe->header().version() == 0xE5 ? LockFamily::Nsx : LockFamily::Cdx;
+        o.family = probeFamily(table, o.codePage);
     }
     return o;
 }

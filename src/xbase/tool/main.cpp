@@ -23,13 +23,21 @@ constexpr Verb kVerbs[] = {
      "{\"op\":\"delete\",\"recno\":N}, {\"op\":\"recall\",\"recno\":N}, {\"op\":\"pack\"}, "
      "{\"op\":\"create-tag\",\"index\":FILE,\"tag\":NAME,\"key\":EXPR}",
      xbase::tool::apply},
-    {"tags", "tags TABLE [--index FILE] [--oem]  the orders of the open index files as JSON",
+    {"tags",
+     "tags TABLE [--index FILE] [--oem] [--kind cdx|nsx]  the orders of the open index files as "
+     "JSON",
      xbase::tool::tags},
-    {"keys", "keys TABLE --tag NAME [--index FILE] [--oem]  [recno, \"key hex\"] per entry",
+    {"keys",
+     "keys TABLE --tag NAME [--index FILE] [--oem] [--kind cdx|nsx]  [recno, \"key hex\"] per "
+     "entry",
      xbase::tool::keys},
-    {"seek", "seek TABLE VALUE --tag NAME [--index FILE] [--soft] [--oem]  found and record",
+    {"seek",
+     "seek TABLE VALUE --tag NAME [--index FILE] [--soft] [--oem] [--kind cdx|nsx]  found and "
+     "record",
      xbase::tool::seek},
-    {"verify", "verify TABLE [--index FILE] [--oem]  index trees and keys against the records",
+    {"verify",
+     "verify TABLE [--index FILE] [--oem] [--kind cdx|nsx]  index trees and keys against the "
+     "records",
      xbase::tool::verify},
 };
 

@@ -7,10 +7,11 @@ void tags(const Args& args, std::ostream& out) {
     std::size_t position = 0;
     for (const auto& file : table->indexFiles()) {
         for (std::size_t i = 0; i < file->tagCount(); ++i) {
-            const CdxTag& tag = file->tag(i);
+            const Order& tag = file->tag(i);
             Json line;
             line["order"] = ++position;
             line["file"] = file->path();
+            line["kind"] = file->kind() == IndexKind::Nsx ? "nsx" : "cdx";
             line["name"] = tag.tagName();
             line["key"] = tag.keyExpression();
             line["for"] = tag.forExpression();

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "xbase/error.h"
+#include "xbase/index/page_codec.h"
 #include "xbase/tool/index_args.h"
 
 namespace xbase::tool {
@@ -8,7 +9,7 @@ namespace xbase::tool {
 namespace {
 
 // The entries a tag should hold for the table's records, in stored (ascending) order.
-std::vector<KeyEntry> expected(DbfTable& table, CdxTag& tag) {
+std::vector<KeyEntry> expected(DbfTable& table, Order& tag) {
     std::vector<KeyEntry> want;
     for (std::uint32_t r = 1; r <= table.recordCount(); ++r) {
         table.go(r);
@@ -25,6 +26,18 @@ std::vector<KeyEntry> expected(DbfTable& table, CdxTag& tag) {
     return want;
 }
 
+// The tag's entries in stored (ascending) order, whichever way the tag runs.
+std::vector<KeyEntry> stored(Order& tag) {
+    std::vector<KeyEntry> out;
+    for (auto e = tag.first(); e; e = tag.next(*e)) {
+        out.push_back(*e);
+    }
+    if (tag.descending()) {
+        std::reverse(out.begin(), out.end());
+    }
+    return out;
+}
+
 }  // namespace
 
 // Checks every tree of every open index file, then that each tag holds exactly the keys of the
@@ -34,19 +47,18 @@ void verify(const Args& args, std::ostream& out) {
     table->table().setShowDeleted(true);
     std::size_t problems = 0;
     for (const auto& file : table->indexFiles()) {
-        const CdxVerifyReport report = file->verify();
+        const IndexVerifyReport report = file->verify();
         for (std::size_t i = 0; i < file->tagCount(); ++i) {
-            CdxTag& tag = file->tag(i);
-            std::vector<KeyEntry> stored;
-            tag.tree().forEach([&](const KeyEntry& e) { stored.push_back(e); });
+            Order& tag = file->tag(i);
+            const std::vector<KeyEntry> have = stored(tag);
             std::vector<KeyEntry> want = expected(table->table(), tag);
             // UNIQUE tags keep the record that first had a key, which need not be the lowest.
             const bool keysRight =
-                tag.unique() ? std::equal(stored.begin(), stored.end(), want.begin(), want.end(),
+                tag.unique() ? std::equal(have.begin(), have.end(), want.begin(), want.end(),
                                           [](const KeyEntry& a, const KeyEntry& b) {
                                               return a.key == b.key;
                                           })
-                             : stored == want;
+                             : have == want;
             problems += keysRight ? 0 : 1;
             Json line;
             line["file"] = file->path();

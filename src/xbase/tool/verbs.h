@@ -39,7 +39,8 @@ struct Verb {
 };
 
 // Options every verb that opens a table understands: --oem (code page 852, else 1250),
-// --kind cdx|nsx (lock scheme; default from the version byte), --exclusive.
+// --kind cdx|nsx (lock scheme and index kind; default from the --index file's extension, else
+// from the table: SMT memo or a structural index present only as .NSX mean nsx), --exclusive.
 DbfOptions tableOptions(const Args& args, const std::string& table, OpenMode mode);
 
 void info(const Args& args, std::ostream& out);
