@@ -1,9 +1,7 @@
 #include "index_walk.h"
 
 #include "books/table_writer.h"
-#include "xbase/index/expr_key_maker.h"
 #include "xbase/index/indexed_table.h"
-#include "xbase/index/nsx/nsx_file.h"
 
 namespace kvo::books::testing {
 
@@ -21,8 +19,10 @@ TagWalk walkTag(xbase::DbfTable& table, xbase::Order& order) {
     return walk;
 }
 
-IndexWalk walkCdx(const BuiltTable& built, const TableSchema& schema) {
-    auto indexed = xbase::IndexedTable::open(built.table, tableOptions(schema, IndexKind::Cdx));
+}  // namespace
+
+IndexWalk walkIndex(const BuiltTable& built, const TableSchema& schema, IndexKind kind) {
+    auto indexed = xbase::IndexedTable::open(built.table, tableOptions(schema, kind));
     auto& file = indexed->openIndex(built.index);
     file.verify();
     IndexWalk walk{indexed->table().recordCount(), {}};
@@ -30,25 +30,6 @@ IndexWalk walkCdx(const BuiltTable& built, const TableSchema& schema) {
         walk.tags.push_back(walkTag(indexed->table(), *indexed->orderAt(i)));
     }
     return walk;
-}
-
-IndexWalk walkNsx(const BuiltTable& built, const TableSchema& schema) {
-    auto table = xbase::DbfTable::open(built.table, tableOptions(schema, IndexKind::Nsx));
-    const xbase::ExprKeyMakerFactory keys(*table);
-    auto file = xbase::nsx::NsxFile::open(
-        xbase::FileSystem::native().open(built.index, xbase::OpenMode::Exclusive), keys);
-    file->verify();
-    IndexWalk walk{table->recordCount(), {}};
-    for (std::size_t i = 0; i < file->tagCount(); ++i) {
-        walk.tags.push_back(walkTag(*table, file->tag(i)));
-    }
-    return walk;
-}
-
-}  // namespace
-
-IndexWalk walkIndex(const BuiltTable& table, const TableSchema& schema, IndexKind kind) {
-    return kind == IndexKind::Cdx ? walkCdx(table, schema) : walkNsx(table, schema);
 }
 
 std::vector<Record> readRecords(const std::filesystem::path& path, const TableSchema& schema,
