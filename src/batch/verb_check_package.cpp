@@ -12,13 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string trimBlanks(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 // The company load without its writes: the settings file is read (a missing one gives the
 // load defaults and is not created) and the conversion table is left alone, so that a check
 // changes nothing in the company folder. False after the load's refusal message.

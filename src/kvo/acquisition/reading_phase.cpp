@@ -2,6 +2,7 @@
 
 #include "kvo/acquisition/package_download.h"
 #include "kvo/acquisition/retrieval_settings.h"
+#include "kvo/app/routines.h"
 #include "kvo/ui/ui.h"
 #include "xbase/error.h"
 
@@ -10,13 +11,6 @@ namespace kvo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string trimBlanks(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 RetrievalInput retrievalInputOf(const CompanyContext& company, const ReadingPhaseRequest& request,
                                 const std::string& transferMark) {

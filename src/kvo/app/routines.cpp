@@ -127,6 +127,18 @@ std::string envvar(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
+std::string trimBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+std::string trimRight(std::string_view text) {
+    const auto last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
+
 bool jecifra(char c) {
     return c >= '0' && c <= '9';
 }

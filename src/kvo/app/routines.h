@@ -37,6 +37,11 @@ std::filesystem::path tempdir();
 // The value of an environment variable, empty when it is not set.
 std::string envvar(const char* name);
 
+// The text without blanks (spaces) at either end, as fixed-width field values are compared.
+std::string trimBlanks(std::string_view text);
+// The text without trailing blanks.
+std::string trimRight(std::string_view text);
+
 bool jecifra(char c);
 // True when every character is a digit; true for an empty text.
 bool samecifre(std::string_view text);

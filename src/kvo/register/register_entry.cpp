@@ -10,14 +10,6 @@ namespace {
 
 constexpr std::size_t kNameWidth = 35;
 
-std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return std::string(s);
-}
-
 // Characters (not bytes) of UTF-8 text, so that widths count letters like Š as one.
 std::vector<std::string> characters(std::string_view text) {
     std::vector<std::string> out;
@@ -94,27 +86,28 @@ void polniatirena(const RegisterEntry& entry, PartnerRecord& partner) {
     partner.popamat1 = entry.matstev;
     partner.popaskis = entry.sektor;
     partner.popaklas = entry.dejavnost;
-    if (!trim(entry.tr).empty()) {
+    if (!trimBlanks(entry.tr).empty()) {
         partner.popaziro = slice(entry.tr, 0, 5) + "-" + slice(entry.tr, 5, 10);
     }
-    const std::string name = trim(entry.kratko).empty() ? trim(entry.naziv) : trim(entry.kratko);
-    const std::string street = trim(entry.ulica) + " " + entry.stevilka;
+    const std::string name =
+        trimBlanks(entry.kratko).empty() ? trimBlanks(entry.naziv) : trimBlanks(entry.kratko);
+    const std::string street = trimBlanks(entry.ulica) + " " + entry.stevilka;
 
     std::string post = entry.posta;
     std::string place = entry.kraj;
-    if (trim(post).empty()) {
+    if (trimBlanks(post).empty()) {
         const auto words = splitAtBlanks(place);
         if (samecifre(words[0])) {
             post = words[0];
             place = words.size() > 1 ? words[1] : std::string();
-            if (trim(place).empty()) {
+            if (trimBlanks(place).empty()) {
                 place = post;
                 post.clear();
             }
         }
     }
     if (const auto cut = place.find("- DOSTAVA"); cut != std::string::npos) {
-        place = trim(place.substr(0, cut));
+        place = trimBlanks(place.substr(0, cut));
     }
     partner.popakrnz = slice(name, 0, 13);
     partner.popanazi = slice(name, 0, kNameWidth);

@@ -11,13 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string trim(std::string_view s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
-
 char separatorOf(std::string_view dir) {
     return dir.find('\\') != std::string_view::npos ? '\\' : '/';
 }
@@ -52,7 +45,7 @@ void fillTransactionTypes(xbase::FileSystem& fs, CompanyContext& ctx) {
         ctx.typeCode + (t.fieldPos("VSTRVARI") != 0 ? ctx.orgVariant : std::string()) + "P";
     t.setScope(prefix, prefix);
     for (t.goTop(); !t.eof(); t.next()) {
-        if (trim(t.getText(t.fieldPos("vstrmate"))) != "R")
+        if (trimBlanks(t.getText(t.fieldPos("vstrmate"))) != "R")
             continue;
         types.append({t.getText(t.fieldPos("VSTRCTRL")), t.getText(t.fieldPos("VSTROPIS")),
                       t.getText(t.fieldPos("VSTRMPRO"))});
@@ -84,7 +77,7 @@ void selectCompany(const Environment& env, std::string companyName, CompanyConte
                    xbase::FileSystem& fs) {
     ctx.companyName = std::move(companyName);
     const std::string& root = env.dataRoot;
-    ctx.companyDir = root + trim(ctx.companyName) + separatorOf(root);
+    ctx.companyDir = root + trimBlanks(ctx.companyName) + separatorOf(root);
     ctx.indexKind = indexKindOf(ctx.companyDir);
     ctx.popaDir = ctx.companyName == kSkupnoEntry ? root : ctx.companyDir;
     if (!holds(fs, ctx.popaDir, "POPA.DBF"))
@@ -119,7 +112,7 @@ bool loadCompany(Environment& env, CompanyContext& ctx, DataModule& dm, Ui& ui, 
         ui.message("", "Ne najdem podatkov o poslovnih partnerjih.", MessageKind::Plain);
         return false;
     }
-    const std::string folder = trim(ctx.companyName);
+    const std::string folder = trimBlanks(ctx.companyName);
     ctx.sourceDir = "c:\\";
     ctx.businessYear = today.year();
     ctx.yearStart = xbase::Date::fromYmd(today.year(), 1, 1);

@@ -1,20 +1,15 @@
 #include "kvo/store/company_record.h"
 
+#include "kvo/app/routines.h"
+
 namespace kvo {
 
 namespace {
 
-std::string trim(std::string s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 // The trimmed value of a field, empty when the table has no such field.
 std::string field(const xbase::DbfTable& t, const char* name) {
     const int pos = t.fieldPos(name);
-    return pos == 0 ? std::string() : trim(t.getText(pos));
+    return pos == 0 ? std::string() : trimBlanks(t.getText(pos));
 }
 
 }  // namespace

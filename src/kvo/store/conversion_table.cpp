@@ -34,12 +34,6 @@ std::string padRight(std::string_view text, std::size_t width, char fill) {
     return out;
 }
 
-std::string trimRight(std::string text) {
-    const auto end = text.find_last_not_of(' ');
-    text.erase(end == std::string::npos ? 0 : end + 1);
-    return text;
-}
-
 }  // namespace
 
 ConversionTable::ConversionTable(xbase::FileSystem& fs) : fs_(fs) {}

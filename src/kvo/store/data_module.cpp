@@ -1,5 +1,6 @@
 #include "kvo/store/data_module.h"
 
+#include "kvo/app/routines.h"
 #include "xbase/error.h"
 
 namespace kvo {
@@ -39,13 +40,6 @@ std::string lower(std::string_view s) {
     for (char& c : out)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return out;
-}
-
-std::string trim(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
@@ -137,7 +131,7 @@ void DataModule::cleanPartners() {
     t.setScope("    ", "    ");
     t.goTop();
     while (!t.eof()) {
-        if (trim(t.getText(code)).empty()) {
+        if (trimBlanks(t.getText(code)).empty()) {
             t.deleteRecord();
             t.commit();
             t.goTop();
