@@ -91,7 +91,7 @@ void apply(const Args& args, std::ostream& out) {
         }
         table->commit();
     }
-    indexed->closeIndexes();
+    indexed->closeAllIndexes();
     table->close();
     out << ops.size() << " operations applied\n";
 }
