@@ -52,8 +52,11 @@ bool ConversionTable::open(const fs::path& companyDir, IndexKind kind) {
                                 optionsFor(kind, xbase::OpenMode::Exclusive, fs_));
     }
     {
-        auto exclusive =
-            xbase::IndexedTable::open(dbf, optionsFor(kind, xbase::OpenMode::Exclusive, fs_));
+        // The index was deleted above; the table may still say it has one.
+        xbase::IndexedTableOptions rebuild;
+        rebuild.allowMissingStructural = true;
+        auto exclusive = xbase::IndexedTable::open(
+            dbf, optionsFor(kind, xbase::OpenMode::Exclusive, fs_), rebuild);
         if (!created)
             exclusive->pack();
         exclusive->createTag(index, "KVOCTRL", "KVOCTRL+KVOSOUR");

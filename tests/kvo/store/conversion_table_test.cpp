@@ -99,8 +99,7 @@ TEST_P(ConversionTableTest, CachesRoundTripThroughTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, ConversionTableTest,
-                         ::testing::Values(IndexKind::Cdx /*, IndexKind::Nsx */),
-                         [](const auto& info) {
+                         ::testing::Values(IndexKind::Cdx, IndexKind::Nsx), [](const auto& info) {
                              return info.param == IndexKind::Cdx ? std::string("Cdx")
                                                                  : std::string("Nsx");
                          });

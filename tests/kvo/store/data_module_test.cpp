@@ -111,7 +111,7 @@ TEST_P(DataModuleTest, AMissingIndexFileIsTheEnginesErrorAndChangesNothing) {
     EXPECT_TRUE(blankPartner);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DataModuleTest, ::testing::Values("ABC24._P" /*, "ABC24.P" */),
+INSTANTIATE_TEST_SUITE_P(Kinds, DataModuleTest, ::testing::Values("ABC24._P", "ABC24.P"),
                          [](const auto& info) {
                              return std::string(info.param) == "ABC24._P" ? "Cdx" : "Nsx";
                          });
