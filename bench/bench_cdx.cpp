@@ -1,8 +1,9 @@
-// CDX throughput, in records per second, on real files in a temporary folder:
+// Index throughput (CDX, or NSX with the argument "nsx"), in records per second, on real files
+// in a temporary folder:
 //   1. appending 200 000 records to a table with 3 tags kept up to date;
 //   2. creating a tag over 1 000 000 records;
 //   3. 1 000 000 random seeks in that tag.
-// Usage: bench_cdx [records-for-create]   (default 1000000)
+// Usage: bench_cdx [records-for-create] [cdx|nsx]   (defaults 1000000, cdx)
 
 #include <chrono>
 #include <cstdio>
@@ -51,20 +52,24 @@ int main(int argc, char** argv) {
     const std::uint32_t total =
         argc > 1 ? static_cast<std::uint32_t>(std::stoul(argv[1])) : 1000000;
     const std::uint32_t appended = std::min<std::uint32_t>(200000, total);
+    const bool nsx = argc > 2 && std::string(argv[2]) == "nsx";
+    const std::string ext = nsx ? ".nsx" : ".cdx";
     const auto folder =
         std::filesystem::temp_directory_path() / ("kvo_bench_cdx_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     xbase::DbfOptions options;
     options.mode = xbase::OpenMode::Exclusive;
+    options.family = nsx ? xbase::LockFamily::Nsx : xbase::LockFamily::Cdx;
+    std::printf("%s\n", nsx ? "NSX" : "CDX");
     const auto path = folder / "BENCH.DBF";
     xbase::DbfTable::create(
         path, {{"CODE", 'C', 10, 0}, {"NAME", 'C', 30, 0}, {"AMOUNT", 'N', 12, 2}}, options)
         ->close();
     {
         auto t = xbase::IndexedTable::open(path, options);
-        t->createTag("bench.cdx", "CODE", "CODE");
-        t->createTag("bench.cdx", "NAME", "UPPER(NAME)");
-        t->createTag("bench.cdx", "AMOUNT", "AMOUNT");
+        t->createTag("bench" + ext, "CODE", "CODE");
+        t->createTag("bench" + ext, "NAME", "UPPER(NAME)");
+        t->createTag("bench" + ext, "AMOUNT", "AMOUNT");
         auto start = Clock::now();
         appendRecords(t->table(), 0, appended);
         report("append with 3 tags (records)", appended, seconds(start));
@@ -72,7 +77,7 @@ int main(int argc, char** argv) {
         appendRecords(t->table(), appended, total);
 
         start = Clock::now();
-        xbase::Order& tag = t->createTag("big.cdx", "CODE", "CODE");
+        xbase::Order& tag = t->createTag("big" + ext, "CODE", "CODE");
         report("create tag (records)", total, seconds(start));
 
         std::mt19937 rng(1);
