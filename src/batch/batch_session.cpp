@@ -14,6 +14,9 @@ void startSession(BatchSession& session, const Options& options,
     if (const auto ini = options.value("global-ini"))
         session.env.globalIni = *ini;
     session.global = GlobalSettings::load(IniFile(session.env.globalIni));
+    if (!session.env.tirenaDir.empty()) {
+        session.env.tirenaOk = session.businessRegister.open(resolvePath(session.env.tirenaDir));
+    }
     const auto areas = areaEntries(session.env.areaList);
     if (const auto area = options.value("area")) {
         session.env.dataRoot = normaliseArea(*area);

@@ -9,6 +9,7 @@
 #include "batch/console_ui.h"
 #include "batch/options.h"
 #include "kvo/app/environment.h"
+#include "kvo/register/business_register.h"
 #include "kvo/settings/global_settings.h"
 #include "kvo/settings/registry.h"
 #include "kvo/store/session.h"
@@ -20,6 +21,7 @@ struct BatchSession {
     MemoryRegistry registry;  // a headless run leaves the user's window settings alone
     Session core;
     GlobalSettings global;
+    BusinessRegister businessRegister;  // TIRENA, when installed
     // The parts of the core session the verbs use most, by their short names.
     Environment& env = core.env;
     CompanyContext& company = core.company;
@@ -29,8 +31,9 @@ struct BatchSession {
 };
 
 // Builds the environment (VESTRAN, TIRENA, the program's folder), reads the global settings
-// file (--global-ini or the one beside the program) and picks the data area: --area, else the
-// remembered Skupno when it is one of VESTRAN's areas, else the first area.
+// file (--global-ini or the one beside the program), opens the business register named by
+// TIRENA when it is there, and picks the data area: --area, else the remembered Skupno when it
+// is one of VESTRAN's areas, else the first area.
 void startSession(BatchSession& session, const Options& options,
                   const std::filesystem::path& programFolder);
 

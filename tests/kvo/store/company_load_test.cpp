@@ -130,12 +130,25 @@ TEST_F(CompanyLoadTest, NoPartnerTableAnywhereIsRefused) {
     EXPECT_FALSE(fs::exists(root / "ABC24._P" / "kvoini.dbf"));
 }
 
-TEST_F(CompanyLoadTest, AMissingIndexFileStopsTheChoiceWithNothingWritten) {
-    const auto company = build({});
-    fs::remove(company.tables.at("PERS").index);
-    EXPECT_THROW(selectCompany(env, "ABC24._P", ctx), xbase::Error);
-    EXPECT_FALSE(fs::exists(root / "ABC24._P" / "kvoini.dbf"));
-    EXPECT_FALSE(fs::exists(root / "ABC24._P" / "kvokonv.dbf"));
+TEST_F(CompanyLoadTest, AMissingOrDamagedIndexFileStopsTheChoiceWithNothingWritten) {
+    for (const char* folder : {"ABC24._P", "XYZ24.P"}) {
+        books::CompanyOptions options;
+        options.folder = folder;
+        const auto company = build(options);
+        for (const bool damage : {false, true}) {
+            const fs::path index = company.tables.at(damage ? "ORGE" : "PERS").index;
+            if (damage) {
+                std::ofstream(index, std::ios::binary | std::ios::trunc)
+                    << std::string(700, '\x7f');
+            } else {
+                fs::rename(index, index.string() + ".away");
+            }
+            EXPECT_THROW(selectCompany(env, folder, ctx), xbase::Error) << folder << damage;
+            if (!damage)
+                fs::rename(index.string() + ".away", index);
+            EXPECT_FALSE(xbase::FileSystem::native().find(company.folder / "kvoini.dbf"));
+        }
+    }
 }
 
 }  // namespace
