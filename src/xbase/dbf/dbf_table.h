@@ -119,8 +119,9 @@ class DbfTable final : public FieldLayout, public RecordView {
     const std::string& filter() const { return filterText_; }
 
     // Limits the order to keys whose first bytes lie between the prefixes `low` and `high`
-    // (UTF-8 text, converted to the code page; meant for orders with character keys). An empty low starts at the first key, an empty
-    // high runs to the last; two empty texts, or one blank as both, clear the scope.
+    // (UTF-8 text, converted to the code page; meant for orders with character keys). An empty low
+    // starts at the first key, an empty high runs to the last; two empty texts, or one blank as
+    // both, clear the scope.
     void setScope(std::string_view low, std::string_view high);
     void clearScope();
 
