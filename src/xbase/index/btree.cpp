@@ -528,7 +528,8 @@ BTree::Shape BTree::verify() {
     std::unordered_map<PageId, bool> seen{{root_, true}};
     std::vector<PageId> level{root_};
     std::vector<KeyEntry> expectedLast;  // per page of `level`, from its parent
-    const KeyEntry* previous = nullptr;
+    // A copy: the page cache may drop the page the last entry came from while the walk goes on.
+    std::optional<KeyEntry> previous;
     for (int depth = 1; !level.empty(); ++depth) {
         if (depth > kMaxDepth) {
             corrupt(root_, "index tree deeper than " + std::to_string(kMaxDepth) + " levels");
@@ -537,7 +538,7 @@ BTree::Shape BTree::verify() {
         const bool leafLevel = load(level.front()).leaf;
         std::vector<PageId> below;
         std::vector<KeyEntry> belowLast;
-        previous = nullptr;
+        previous.reset();
         for (std::size_t i = 0; i < level.size(); ++i) {
             const PageId page = level[i];
             const Node& node = load(page);
@@ -556,10 +557,10 @@ BTree::Shape BTree::verify() {
                 corrupt(page, "interior index entry differs from its child's last key");
             }
             for (const auto& e : node.entries) {
-                if (previous != nullptr && !entryLess(*previous, e)) {
+                if (previous && !entryLess(*previous, e)) {
                     corrupt(page, "index keys out of order");
                 }
-                previous = &e;
+                previous = e;
             }
             if (leafLevel) {
                 shape.entries += node.entries.size();

@@ -201,8 +201,10 @@ std::unique_ptr<CdxTag> CdxFile::makeTag(const std::string& name, std::uint32_t 
     std::unique_ptr<KeyMaker> maker;
     std::string error;
     try {
-        shape = keys_.shapeOf(header.keyExpression);
-        shape.length = header.keyLength;
+        // Filled apart from `shape`, so a failing expression leaves the plain character shape.
+        KeyShape found = keys_.shapeOf(header.keyExpression);
+        found.length = header.keyLength;
+        shape = found;
         maker = keys_.make(header.keyExpression, header.forExpression, shape);
     } catch (const Error& e) {
         error = e.what();
