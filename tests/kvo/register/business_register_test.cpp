@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
 
 namespace kvo {
 namespace {
@@ -12,7 +15,10 @@ namespace fs = std::filesystem;
 class BusinessRegisterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / "kvo-register";
+        // One folder per test and process: ctest runs the tests of this file side by side.
+        dir = fs::temp_directory_path() /
+              ("kvo-register-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         xbase::DbfOptions options;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
 
 namespace kvo {
 namespace {
@@ -12,7 +15,7 @@ namespace fs = std::filesystem;
 class PostingChecksTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / "kvo-posting-checks";
+        dir = fs::temp_directory_path() / ("kvo-posting-checks-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         xbase::DbfOptions options;
