@@ -7,6 +7,7 @@
 
 #include "xbase/error.h"
 #include "xbase/io/bytes.h"
+#include "xbase/journal/recovery.h"
 
 namespace xbase {
 
@@ -92,6 +93,8 @@ void DbfTable::attachMemo() {
 std::unique_ptr<DbfTable> DbfTable::open(const std::filesystem::path& path,
                                          const DbfOptions& options) {
     FileSystem& fs = options.fileSystem ? *options.fileSystem : FileSystem::native();
+    // What a stopped transaction left is rolled back before anything is read.
+    recoverJournals(fs, fs.find(path).value_or(path));
     auto table = std::unique_ptr<DbfTable>(new DbfTable(fs.open(path, options.mode), options, fs));
     table->goTop();
     return table;
@@ -279,6 +282,47 @@ void DbfTable::markStructuralIndex() {
     header_.raw[28] = static_cast<char>(header_.flags() | 0x01);
     // Only the flag byte: count and date stay with the writes that change them.
     file_->writeAt(28, header_.raw.data() + 28, 1);
+}
+
+DbfTable::Files DbfTable::transactionFiles() {
+    checkOpen();
+    Files files;
+    files.tables.push_back(file_.get());
+    if (memo_)
+        files.memos.push_back(&memo_->file());
+    return files;
+}
+
+void DbfTable::flushForTransaction() {
+    checkOpen();
+    post();
+    flushAppends();
+}
+
+void DbfTable::lockForTransaction() {
+    checkOpen();
+    if (locks_) {
+        locks_->lockHeader();
+        locks_->unlockHeader();  // the transaction keeps it until it ends
+    }
+}
+
+void DbfTable::reloadAfterRollback() {
+    checkOpen();
+    if (state_ == State::Append)
+        releaseRecordLock();  // the new record is gone
+    pending_.clear();
+    headerDirty_ = false;
+    state_ = State::Browse;
+    dropCache();
+    header_ = readDbfHeader(*file_);
+    if (memo_)
+        memo_->reload();
+    const std::uint32_t at = recno_;
+    recno_ = 0;  // so that exclusive use counts again too
+    refreshCount();
+    position_.reset();
+    go(at);
 }
 
 void DbfTable::writeHeader() {

@@ -30,6 +30,7 @@
 #include "xbase/date.h"
 #include "xbase/dbf/dbf_header.h"
 #include "xbase/file.h"
+#include "xbase/journal/transactional.h"
 #include "xbase/lock/lock_policy.h"
 #include "xbase/lock/table_locks.h"
 #include "xbase/memo/memo_file.h"
@@ -46,7 +47,7 @@ struct DbfOptions {
     LockPolicy lockPolicy{};
 };
 
-class DbfTable final : public FieldLayout, public RecordView {
+class DbfTable final : public FieldLayout, public RecordView, public Transactional {
   public:
     // Opens an existing table (found case-blind) and its memo file. Throws xbase::Error naming
     // the file when it is missing, in exclusive use elsewhere or damaged (CorruptionError).
@@ -157,8 +158,9 @@ class DbfTable final : public FieldLayout, public RecordView {
     const RecordView& currentRecord() const { return *this; }
 
     // ---- writing ---------------------------------------------------------------------------
-    // Starts changing the current record; in shared use locks it (LockError when another user
-    // holds it) and re-reads it. Throws at eof() and on tables opened read-only.
+    // Starts changing the current record; in shared use locks it (waiting per the lock policy
+    // while another user holds it, then LockError) and re-reads it. Throws at eof() and on tables
+    // opened read-only.
     void edit();
     // Field writes start edit() when needed. Text is cut to the field width; a number that
     // does not fit is stored as asterisks and then throws xbase::Error. Writing a field of a
@@ -194,6 +196,21 @@ class DbfTable final : public FieldLayout, public RecordView {
 
     void addListener(RecordWriteListener* listener);
     void removeListener(RecordWriteListener* listener);
+
+    // ---- transactions (journal/transaction.h) ----------------------------------------------
+    std::filesystem::path transactionPath() const override { return path_; }
+    FileSystem& transactionFileSystem() override { return fs_; }
+    Files transactionFiles() override;
+    // Posts a pending change and writes buffered appends and the header; locks stay.
+    void flushForTransaction() override;
+    // Re-reads the header and the current record; a change being edited is dropped.
+    void reloadAfterRollback() override;
+    void joinTransaction(Transaction* transaction) override { transaction_ = transaction; }
+    // In shared use takes the header lock, which then stays until the transaction ends, so that
+    // every writer takes the table's locks in one order (header, records, index files).
+    void lockForTransaction() override;
+    // The transaction the table belongs to now, or nullptr.
+    Transaction* transaction() const { return transaction_; }
 
   private:
     enum class State { Browse, Edit, Append };
@@ -287,6 +304,7 @@ class DbfTable final : public FieldLayout, public RecordView {
     char lastDateText_[8] = {};
 
     std::vector<RecordWriteListener*> listeners_;
+    Transaction* transaction_ = nullptr;
 };
 
 }  // namespace xbase

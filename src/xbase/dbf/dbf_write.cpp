@@ -34,10 +34,7 @@ void DbfTable::edit() {
     if (locks_) {
         if (lockedRecno_ != recno_) {
             releaseRecordLock();
-            if (!locks_->tryLockRecord(recno_)) {
-                throw LockError(path_,
-                                "record " + std::to_string(recno_) + " is locked by another user");
-            }
+            locks_->lockRecord(recno_);  // waits while another user holds it
             lockedRecno_ = recno_;
         }
         // Another user may have changed the record since it was read.

@@ -77,6 +77,11 @@ class BTree {
         flush();
         cache_.clear();
     }
+    // Forgets cached pages and changes not yet written (the file went back to an older state).
+    void discardCache() {
+        dirty_.clear();
+        cache_.clear();
+    }
 
   private:
     struct Step {

@@ -73,6 +73,14 @@ void CdxIndexFile::flush() {
     cdx().flush();
 }
 
+void CdxIndexFile::reload() {
+    cdx().reload();
+}
+
+File& CdxIndexFile::file() {
+    return cdx().file();
+}
+
 void CdxIndexFile::close() {
     if (file_) {
         // Flush first so that a failing write is seen; the destructor would swallow it.

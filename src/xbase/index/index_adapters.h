@@ -36,6 +36,8 @@ class CdxIndexFile final : public IndexFile {
     void tablePacked() override;
     IndexVerifyReport verify() override;
     void flush() override;
+    void reload() override;
+    File& file() override;
     void close() override;
     bool isOpen() const override { return file_ != nullptr; }
 
@@ -69,6 +71,8 @@ class NsxIndexFile final : public IndexFile {
     IndexVerifyReport verify() override;
     // NSX files write every change when its access ends; nothing is held back.
     void flush() override;
+    void reload() override;
+    File& file() override;
     void close() override;
     bool isOpen() const override { return file_ != nullptr; }
 

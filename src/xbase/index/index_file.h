@@ -89,6 +89,12 @@ class IndexFile : public RecordWriteListener {
     virtual IndexVerifyReport verify() = 0;
     // Writes whatever the file holds back in memory.
     virtual void flush() = 0;
+    // Forgets what the object holds of the file, unwritten changes included, and reads its tag
+    // list and headers again (after a rollback). Tags whose header did not change keep their
+    // objects; references to others become invalid.
+    virtual void reload() = 0;
+    // The open file the index is read and written through. REQUIRES: isOpen().
+    virtual File& file() = 0;
     // Flushes and closes the file; every tag becomes invalid and further calls throw
     // xbase::Error. Closing twice does nothing.
     virtual void close() = 0;

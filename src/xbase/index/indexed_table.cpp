@@ -1,10 +1,12 @@
 #include "xbase/index/indexed_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 
 #include "xbase/error.h"
 #include "xbase/io/case_blind.h"
+#include "xbase/journal/transaction.h"
 
 namespace xbase {
 
@@ -162,7 +164,11 @@ IndexFile& IndexedTable::openIndex(const std::filesystem::path& path) {
     if (IndexFile* open = findOpen(full)) {
         return *open;
     }
-    return attach(openIndexFile(kindOf(full), openFile(full, false), keys_, fileOptions()),
+    auto file = openFile(full, false);
+    if (transaction_ != nullptr) {
+        transaction_->enlist(*file, false);
+    }
+    return attach(openIndexFile(kindOf(full), std::move(file), keys_, fileOptions()),
                   isStructural(full));
 }
 
@@ -282,14 +288,31 @@ Order& IndexedTable::createTag(const std::filesystem::path& indexPath, std::stri
 
 Order& IndexedTable::createTag(const std::filesystem::path& indexPath, const IndexTagSpec& spec,
                                const ProgressFn& progress) {
+    if (transaction_ != nullptr) {
+        return createTagNow(indexPath, spec, progress);
+    }
+    Transaction own({this});
+    own.begin();
+    Order& tag = createTagNow(indexPath, spec, progress);
+    own.commit();
+    return tag;
+}
+
+Order& IndexedTable::createTagNow(const std::filesystem::path& indexPath, const IndexTagSpec& spec,
+                                  const ProgressFn& progress) {
     const auto full = besideTable(indexPath);
     IndexFile* file = findOpen(full);
     if (file == nullptr) {
         const IndexKind kind = kindOf(full);
-        auto opened = fs_.find(full).has_value()
-                          ? openIndexFile(kind, openFile(full, false), keys_, fileOptions())
-                          : createIndexFile(kind, openFile(full, true), keys_, fileOptions());
-        file = &attach(std::move(opened), isStructural(full));
+        const bool exists = fs_.find(full).has_value();
+        auto opened = openFile(full, !exists);
+        transaction_->enlist(*opened, !exists);
+        auto index = exists ? openIndexFile(kind, std::move(opened), keys_, fileOptions())
+                            : createIndexFile(kind, std::move(opened), keys_, fileOptions());
+        if (!exists) {
+            createdInTransaction_.push_back(index.get());
+        }
+        file = &attach(std::move(index), isStructural(full));
     }
     // The current order may be the tag being replaced: leave it while building, then come back
     // to the tag of that name in the same file.
@@ -321,12 +344,91 @@ Order& IndexedTable::createTag(const std::filesystem::path& indexPath, const Ind
 }
 
 void IndexedTable::pack(const ProgressFn& progress) {
+    if (transaction_ != nullptr) {
+        packNow(progress);
+        return;
+    }
+    Transaction own({this});
+    own.begin();
+    packNow(progress);
+    own.commit();
+}
+
+void IndexedTable::packNow(const ProgressFn& progress) {
     // A rebuild keeps every tag in its place, so the position still names the same tag.
     const std::size_t current = currentOrder();
     table_->setOrder(nullptr);
     table_->pack(progress);
     setOrder(current);
     table_->goTop();
+}
+
+IndexedTable::Files IndexedTable::transactionFiles() {
+    Files files = table_->transactionFiles();
+    for (auto& f : files_) {
+        files.indexes.push_back(&f->file());
+    }
+    if (hidden_) {
+        files.indexes.push_back(&hidden_->file());
+    }
+    return files;
+}
+
+void IndexedTable::flushForTransaction() {
+    table_->flushForTransaction();
+    for (auto& f : files_) {
+        f->flush();
+    }
+    if (hidden_) {
+        hidden_->flush();
+    }
+}
+
+void IndexedTable::reloadAfterRollback() {
+    const Order* current = table_->order();
+    std::string currentName = current != nullptr ? current->tagName() : std::string();
+    table_->setOrder(nullptr);
+    auto created = [&](const IndexFile* f) {
+        return std::find(createdInTransaction_.begin(), createdInTransaction_.end(), f) !=
+               createdInTransaction_.end();
+    };
+    std::exception_ptr failure;
+    for (auto it = files_.begin(); it != files_.end();) {
+        try {
+            if (created(it->get())) {
+                // Its file goes with the rollback; what it held was never there.
+                detach(**it);
+                (*it)->close();
+                it = files_.erase(it);
+                continue;
+            }
+            (*it)->reload();
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+        ++it;
+    }
+    if (hidden_) {
+        hidden_->reload();
+    }
+    createdInTransaction_.clear();
+    if (!currentName.empty() && orderPosition(currentName) != 0) {
+        table_->setOrder(orderAt(orderPosition(currentName)));
+    }
+    table_->reloadAfterRollback();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void IndexedTable::joinTransaction(Transaction* transaction) {
+    transaction_ = transaction;
+    table_->joinTransaction(transaction);
+    if (transaction == nullptr) {
+        createdInTransaction_.clear();
+    }
 }
 
 std::uint32_t IndexedTable::recordCount() {

@@ -46,7 +46,7 @@ struct IndexedTableOptions {
     bool allowMissingStructural = false;
 };
 
-class IndexedTable : private RecordSource {
+class IndexedTable : private RecordSource, public Transactional {
   public:
     // Opens the table and, when its header flag says so, its structural index. Throws
     // xbase::Error as DbfTable::open does, when the structural index is damaged, or when it is
@@ -104,6 +104,19 @@ class IndexedTable : private RecordSource {
     // Packs the table (exclusive use); every open index file, hidden ones too, is rebuilt.
     void pack(const ProgressFn& progress = {});
 
+    // ---- transactions (journal/transaction.h) ----------------------------------------------
+    // Outside a transaction, createTag and pack run in one of their own, so a crash or a
+    // progress callback that throws leaves the table and its indexes as they were.
+    std::filesystem::path transactionPath() const override { return table_->path(); }
+    FileSystem& transactionFileSystem() override { return fs_; }
+    Files transactionFiles() override;
+    void flushForTransaction() override;
+    // Index files created inside the transaction are closed; the others and the table are
+    // read again; the current order stays when its tag is still there (else natural order).
+    void reloadAfterRollback() override;
+    void joinTransaction(Transaction* transaction) override;
+    void lockForTransaction() override { table_->lockForTransaction(); }
+
   private:
     IndexedTable(std::unique_ptr<DbfTable> table, const DbfOptions& options);
     std::filesystem::path besideTable(const std::filesystem::path& path) const;
@@ -117,6 +130,10 @@ class IndexedTable : private RecordSource {
     IndexFile& attach(std::unique_ptr<IndexFile> file, bool structural);
     void detach(IndexFile& file);
 
+    Order& createTagNow(const std::filesystem::path& indexPath, const IndexTagSpec& spec,
+                        const ProgressFn& progress);
+    void packNow(const ProgressFn& progress);
+
     // RecordSource over the table, for builds.
     std::uint32_t recordCount() override;
     std::string_view record(std::uint32_t recno) override;
@@ -129,6 +146,8 @@ class IndexedTable : private RecordSource {
     std::vector<std::unique_ptr<IndexFile>> files_;
     std::unique_ptr<IndexFile> hidden_;  // the structural file while put aside
     IndexFile* structural_ = nullptr;    // the open structural file, visible or hidden
+    Transaction* transaction_ = nullptr;
+    std::vector<const IndexFile*> createdInTransaction_;
 };
 
 }  // namespace xbase

@@ -73,6 +73,14 @@ void NsxIndexFile::flush() {
     nsx();  // only checks that the file is open: every write reached it already
 }
 
+void NsxIndexFile::reload() {
+    nsx().reload();
+}
+
+File& NsxIndexFile::file() {
+    return nsx().file();
+}
+
 void NsxIndexFile::close() {
     file_.reset();
 }

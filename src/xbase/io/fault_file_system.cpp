@@ -52,11 +52,11 @@ class FaultFile final : public File {
     FaultFile(std::unique_ptr<File> base, std::shared_ptr<State> state)
         : File(base->path()), base_(std::move(base)), state_(std::move(state)) {}
 
-    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    std::size_t doReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
         return base_->readAt(offset, buffer, n);
     }
 
-    void writeAt(std::uint64_t offset, const void* data, std::size_t n) override {
+    void doWriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
         switch (state_->next()) {
             case State::Action::Pass:
                 base_->writeAt(offset, data, n);
@@ -71,9 +71,9 @@ class FaultFile final : public File {
         }
     }
 
-    std::uint64_t size() override { return base_->size(); }
+    std::uint64_t doSize() override { return base_->size(); }
 
-    void truncate(std::uint64_t size) override {
+    void doTruncate(std::uint64_t size) override {
         switch (state_->next()) {
             case State::Action::Pass:
                 base_->truncate(size);
@@ -86,11 +86,11 @@ class FaultFile final : public File {
         }
     }
 
-    void sync() override { base_->sync(); }
-    bool tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
+    void doSync() override { base_->sync(); }
+    bool doTryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
         return base_->tryLock(offset, length, exclusive);
     }
-    void unlock(std::uint64_t offset, std::uint64_t length) override {
+    void doUnlock(std::uint64_t offset, std::uint64_t length) override {
         base_->unlock(offset, length);
     }
 
@@ -138,12 +138,39 @@ std::optional<std::filesystem::path> FaultFileSystem::find(const std::filesystem
     return base_.find(path);
 }
 
+namespace {
+
+// Removing and renaming change the folder: they count as writes.
+template <typename Fn>
+void folderChange(State& state, const std::filesystem::path& path, Fn&& fn) {
+    switch (state.next()) {
+        case State::Action::Pass:
+            fn();
+            return;
+        case State::Action::Fail:
+        case State::Action::Short:
+            throw Error(path.string(), "folder change failed: injected fault");
+        case State::Action::Drop:
+            return;
+    }
+}
+
+}  // namespace
+
 void FaultFileSystem::remove(const std::filesystem::path& path) {
-    base_.remove(path);
+    folderChange(*state_, path, [&] { base_.remove(path); });
+}
+
+std::vector<std::string> FaultFileSystem::list(const std::filesystem::path& folder) {
+    return base_.list(folder);
+}
+
+void FaultFileSystem::syncFolder(const std::filesystem::path& folder) {
+    base_.syncFolder(folder);
 }
 
 void FaultFileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
-    base_.rename(from, to);
+    folderChange(*state_, from, [&] { base_.rename(from, to); });
 }
 
 }  // namespace xbase

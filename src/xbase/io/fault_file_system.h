@@ -1,7 +1,8 @@
 #pragma once
 // A FileSystem wrapper that makes writes fail, for tests of what the engine leaves behind:
 //  - failWrite(n): the n-th write from now (counting every writeAt and truncate of every file
-//    opened through this wrapper, from 1) throws xbase::Error and changes nothing;
+//    opened through this wrapper, and every remove and rename, from 1) throws xbase::Error and
+//    changes nothing;
 //  - shortWrite(n): the n-th write stores only its first half, then throws;
 //  - crashAfter(n): writes after the n-th are silently dropped, as if the machine stopped there;
 //    the test then reopens the files through the wrapped FileSystem and checks them.
@@ -35,6 +36,8 @@ class FaultFileSystem final : public FileSystem {
     std::optional<std::filesystem::path> find(const std::filesystem::path& path) override;
     void remove(const std::filesystem::path& path) override;
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    std::vector<std::string> list(const std::filesystem::path& folder) override;
+    void syncFolder(const std::filesystem::path& folder) override;
 
     struct State;
 

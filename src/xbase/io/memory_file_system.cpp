@@ -52,7 +52,7 @@ class MemoryFile final : public File {
             --node_->sharedOpeners;
     }
 
-    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    std::size_t doReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
         std::lock_guard guard(node_->mutex);
         const std::string& data = node_->data;
         if (offset >= data.size())
@@ -62,7 +62,7 @@ class MemoryFile final : public File {
         return count;
     }
 
-    void writeAt(std::uint64_t offset, const void* bytes, std::size_t n) override {
+    void doWriteAt(std::uint64_t offset, const void* bytes, std::size_t n) override {
         if (mode_ == OpenMode::ReadOnly)
             throw Error(path(), "write failed: the file is open for reading only");
         if (offset + n > (std::uint64_t{1} << 34))
@@ -74,12 +74,12 @@ class MemoryFile final : public File {
         std::memcpy(data.data() + offset, bytes, n);
     }
 
-    std::uint64_t size() override {
+    std::uint64_t doSize() override {
         std::lock_guard guard(node_->mutex);
         return node_->data.size();
     }
 
-    void truncate(std::uint64_t size) override {
+    void doTruncate(std::uint64_t size) override {
         if (mode_ == OpenMode::ReadOnly)
             throw Error(path(), "cannot set the file size: the file is open for reading only");
         if (size > (std::uint64_t{1} << 34))
@@ -88,9 +88,9 @@ class MemoryFile final : public File {
         node_->data.resize(size, '\0');
     }
 
-    void sync() override {}
+    void doSync() override {}
 
-    bool tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
+    bool doTryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
         if (length == 0 || offset + length < offset)
             throw Error(path(), "lock range out of range");
         std::lock_guard guard(node_->mutex);
@@ -104,7 +104,7 @@ class MemoryFile final : public File {
         return true;
     }
 
-    void unlock(std::uint64_t offset, std::uint64_t length) override {
+    void doUnlock(std::uint64_t offset, std::uint64_t length) override {
         std::lock_guard guard(node_->mutex);
         auto& locks = node_->locks;
         const auto it = std::find_if(locks.begin(), locks.end(), [&](const Node::Range& r) {
@@ -185,22 +185,32 @@ std::optional<std::filesystem::path> MemoryFileSystem::find(const std::filesyste
         const auto it = files_.lower_bound(prefix);
         return it != files_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
     };
-    lookup.list = [this](const std::filesystem::path& dir) {
-        std::vector<std::string> names;
-        const std::string k = key(dir);
-        const std::string prefix = (k == "." || k.empty()) ? "" : k.ends_with('/') ? k : k + "/";
-        for (const auto& [name, node] : files_) {
-            if (name.compare(0, prefix.size(), prefix) != 0)
-                continue;
-            const std::string rest = name.substr(prefix.size());
-            const std::string first = rest.substr(0, rest.find('/'));
-            if (names.empty() || names.back() != first)
-                names.push_back(first);
-        }
-        return names;
-    };
+    lookup.list = [this](const std::filesystem::path& dir) { return namesIn(dir); };
     return resolveCaseBlind(path, lookup);
 }
+
+std::vector<std::string> MemoryFileSystem::namesIn(const std::filesystem::path& dir) const {
+    std::vector<std::string> names;
+    const std::string k = key(dir);
+    const std::string prefix = (k == "." || k.empty()) ? "" : k.ends_with('/') ? k : k + "/";
+    for (const auto& [name, node] : files_) {
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const std::string first = rest.substr(0, rest.find('/'));
+        if (names.empty() || names.back() != first)
+            names.push_back(first);
+    }
+    return names;
+}
+
+std::vector<std::string> MemoryFileSystem::list(const std::filesystem::path& folder) {
+    const auto found = find(folder);
+    std::lock_guard guard(mutex_);
+    return found ? namesIn(*found) : std::vector<std::string>{};
+}
+
+void MemoryFileSystem::syncFolder(const std::filesystem::path&) {}
 
 void MemoryFileSystem::remove(const std::filesystem::path& path) {
     std::lock_guard guard(mutex_);

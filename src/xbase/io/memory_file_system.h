@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "xbase/file.h"
 
@@ -24,6 +25,8 @@ class MemoryFileSystem final : public FileSystem {
     std::optional<std::filesystem::path> find(const std::filesystem::path& path) override;
     void remove(const std::filesystem::path& path) override;
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    std::vector<std::string> list(const std::filesystem::path& folder) override;
+    void syncFolder(const std::filesystem::path& folder) override;
 
     // Test access to whole files, by exact name. contents() throws xbase::Error when missing.
     void setContents(const std::filesystem::path& path, std::string bytes);
@@ -33,6 +36,9 @@ class MemoryFileSystem final : public FileSystem {
     struct Node;
 
   private:
+    // REQUIRES: mutex_ is held.
+    std::vector<std::string> namesIn(const std::filesystem::path& dir) const;
+
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Node>> files_;
 };

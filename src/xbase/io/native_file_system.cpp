@@ -42,13 +42,21 @@ void takeOpenLock(int fd, OpenMode mode, const std::string& path) {
     }
 }
 
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    return names;
+}
+
 class NativeFile final : public File {
   public:
     NativeFile(std::string path, int fd, OpenMode mode)
         : File(std::move(path)), fd_(fd), mode_(mode) {}
     ~NativeFile() override { ::close(fd_); }
 
-    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    std::size_t doReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
         auto* out = static_cast<char*>(buffer);
         std::size_t done = 0;
         while (done < n) {
@@ -65,7 +73,7 @@ class NativeFile final : public File {
         return done;
     }
 
-    void writeAt(std::uint64_t offset, const void* data, std::size_t n) override {
+    void doWriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
         const auto* in = static_cast<const char*>(data);
         std::size_t done = 0;
         while (done < n) {
@@ -81,30 +89,30 @@ class NativeFile final : public File {
         }
     }
 
-    std::uint64_t size() override {
+    std::uint64_t doSize() override {
         struct stat st {};
         if (::fstat(fd_, &st) != 0)
             throw Error(path(), "cannot read the file size: " + systemMessage(errno));
         return static_cast<std::uint64_t>(st.st_size);
     }
 
-    void truncate(std::uint64_t size) override {
+    void doTruncate(std::uint64_t size) override {
         if (::ftruncate(fd_, toOffset(size)) != 0)
             throw Error(path(), "cannot set the file size: " + systemMessage(errno));
     }
 
-    void sync() override {
+    void doSync() override {
         if (::fdatasync(fd_) != 0)
             throw Error(path(), "cannot flush the file: " + systemMessage(errno));
     }
 
-    bool tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
+    bool doTryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
         if (exclusive && mode_ == OpenMode::ReadOnly)
             throw Error(path(), "an exclusive lock needs the file opened for writing");
         return setLock(offset, length, exclusive ? F_WRLCK : F_RDLCK);
     }
 
-    void unlock(std::uint64_t offset, std::uint64_t length) override {
+    void doUnlock(std::uint64_t offset, std::uint64_t length) override {
         setLock(offset, length, F_UNLCK);
     }
 
@@ -190,16 +198,26 @@ class NativeFileSystem final : public FileSystem {
             std::error_code ec;
             return std::filesystem::exists(p, ec);
         };
-        lookup.list = [](const std::filesystem::path& dir) {
-            std::vector<std::string> names;
-            std::error_code ec;
-            for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end;
-                 it.increment(ec)) {
-                names.push_back(it->path().filename().string());
-            }
-            return names;
-        };
+        lookup.list = [](const std::filesystem::path& dir) { return namesIn(dir); };
         return resolveCaseBlind(path, lookup);
+    }
+
+    std::vector<std::string> list(const std::filesystem::path& folder) override {
+        const auto found = find(folder);
+        return found ? namesIn(*found) : std::vector<std::string>{};
+    }
+
+    void syncFolder(const std::filesystem::path& folder) override {
+        const auto found = find(folder.empty() ? std::filesystem::path(".") : folder);
+        const std::string name = found ? found->string() : folder.string();
+        const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            throw Error(name, "cannot open the folder: " + systemMessage(errno));
+        const int rc = ::fsync(fd);
+        const int err = errno;
+        ::close(fd);
+        if (rc != 0)
+            throw Error(name, "cannot flush the folder: " + systemMessage(err));
     }
 
     void remove(const std::filesystem::path& path) override {

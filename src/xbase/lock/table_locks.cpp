@@ -96,6 +96,18 @@ bool TableLocks::tryLockRecord(std::uint32_t recno) {
     return true;
 }
 
+void TableLocks::lockRecord(std::uint32_t recno) {
+    checkRecno(recno);
+    if (fileLocked_ || records_.count(recno) != 0)
+        return;
+    std::vector<LockRange> ranges;
+    for (TableScheme s : schemes_)
+        ranges.push_back(recordLockRange(s, geometry_, recno));
+    lockAllWaiting(file_, ranges, true, policy_,
+                   "lock of record " + std::to_string(recno) + " (held by another user)");
+    records_.emplace(recno, std::move(ranges));
+}
+
 void TableLocks::unlockRecord(std::uint32_t recno) {
     auto it = records_.find(recno);
     if (it == records_.end())

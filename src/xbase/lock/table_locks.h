@@ -49,6 +49,9 @@ class TableLocks {
     // it already was, or the whole table is locked). Throws xbase::Error when recno is 0 or
     // above kMaxLockableRecord. One unlockRecord releases it, however often it was locked.
     bool tryLockRecord(std::uint32_t recno);
+    // Like tryLockRecord, but waits per policy while another holder has the record; throws
+    // LockError naming the file and the record on timeout.
+    void lockRecord(std::uint32_t recno);
     void unlockRecord(std::uint32_t recno);
     void unlockAllRecords();
     bool recordLocked(std::uint32_t recno) const;

@@ -26,6 +26,8 @@ class DbtMemo final : public MemoFile {
         nextFree_ = bytes::getLe(header, 0, 4);
     }
 
+    void reload() override { readHeader(); }
+
     std::string read(std::string_view reference) override {
         const auto block = referencedBlock(reference, file().path());
         if (!block)

@@ -34,6 +34,8 @@ class FptMemo final : public MemoFile {
         nextFree_ = bytes::getBe(header, 0, 4);
     }
 
+    void reload() override { readHeader(); }
+
     std::string read(std::string_view reference) override {
         const auto block = referencedBlock(reference, file().path());
         if (!block)

@@ -53,6 +53,9 @@ class MemoFile {
     // and writes nothing. In shared use the memo lock is held around the allocation.
     virtual std::string write(std::string_view reference, std::string_view text) = 0;
 
+    // Reads the header again (after a rollback put the file back).
+    virtual void reload() = 0;
+
     MemoKind kind() const { return kind_; }
     File& file() { return *file_; }
     std::uint32_t blockSize() const { return blockSize_; }

@@ -56,6 +56,8 @@ class SmtMemo final : public MemoFile {
         nextFree_ = bytes::getLe(header, 0, 4);
     }
 
+    void reload() override { readHeader(); }
+
     std::string read(std::string_view reference) override {
         const auto ref = parse(reference, file().path());
         if (!ref || ref->block == 0 || ref->length == 0)

@@ -17,8 +17,9 @@ constexpr Verb kVerbs[] = {
     {"create", "create TABLE --kind cdx|nsx --fields FILE [--oem]  new empty table",
      xbase::tool::create},
     {"apply",
-     "apply TABLE OPS [--index FILE] [--oem] [--kind cdx|nsx] [--exclusive]  JSON lines of "
-     "operations: "
+     "apply TABLE OPS [--index FILE] [--oem] [--kind cdx|nsx] [--exclusive] [--batch N] "
+     "[--durable process|power]  JSON lines of operations, every N of them one transaction "
+     "(power: flushed to the disk at each commit, the default): "
      "{\"op\":\"append\",\"fields\":{..}}, {\"op\":\"edit\",\"recno\":N,\"fields\":{..}}, "
      "{\"op\":\"delete\",\"recno\":N}, {\"op\":\"recall\",\"recno\":N}, {\"op\":\"pack\"}, "
      "{\"op\":\"create-tag\",\"index\":FILE,\"tag\":NAME,\"key\":EXPR}",

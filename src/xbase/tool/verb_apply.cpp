@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 #include "xbase/error.h"
+#include "xbase/journal/transaction.h"
 #include "xbase/tool/index_args.h"
 #include "xbase/tool/json_values.h"
 #include "xbase/tool/verbs.h"
@@ -54,6 +56,25 @@ void goTo(DbfTable& table, const Json& op) {
         throw Error(table.path(), "no record " + std::to_string(recno));
 }
 
+// --batch N: every N operations form one transaction (0: none, each write on its own).
+std::size_t batchSize(const Args& args) {
+    if (!args.has("batch"))
+        return 0;
+    const std::string& text = args.value("batch");
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+        text.size() > 9)
+        throw UsageError("--batch needs a whole number of operations");
+    return static_cast<std::size_t>(std::stoul(text));
+}
+
+Durability durability(const Args& args) {
+    if (!args.has("durable") || args.value("durable") == "power")
+        return Durability::Power;
+    if (args.value("durable") == "process")
+        return Durability::Process;
+    throw UsageError("--durable is process or power");
+}
+
 }  // namespace
 
 void apply(const Args& args, std::ostream& out) {
@@ -64,10 +85,19 @@ void apply(const Args& args, std::ostream& out) {
     DbfOptions options =
         tableOptions(args, path, packs ? OpenMode::Exclusive : OpenMode::ReadWrite);
     // Writes go through the table's index files (structural, --index, created ones).
+    const std::size_t batch = batchSize(args);
+    const Durability level = durability(args);
     auto indexed = openIndexed(args, options, true);
     DbfTable* table = &indexed->table();
     table->setShowDeleted(true);
+    std::unique_ptr<Transaction> transaction;
+    if (batch > 0)
+        transaction = std::make_unique<Transaction>(std::vector<Transactional*>{indexed.get()},
+                                                    TransactionOptions{level});
+    std::size_t inBatch = 0;
     for (const Json& op : ops) {
+        if (transaction && !transaction->active())
+            transaction->begin();
         const std::string name = op["op"].is_string() ? op["op"].get<std::string>() : "";
         if (name == "append") {
             table->append();
@@ -85,12 +115,19 @@ void apply(const Args& args, std::ostream& out) {
         } else if (name == "create-tag") {
             createTagOp(*indexed, op);
         } else if (name == "pack") {
-            table->pack();
+            indexed->pack();
         } else {
             throw Error(path, "unknown operation " + op["op"].dump());
         }
         table->commit();
+        if (transaction && ++inBatch == batch) {
+            transaction->commit();
+            inBatch = 0;
+        }
     }
+    if (transaction && transaction->active())
+        transaction->commit();
+    transaction.reset();
     indexed->closeAllIndexes();
     table->close();
     out << ops.size() << " operations applied\n";

@@ -31,15 +31,15 @@ class FakeLockFile : public File {
     std::vector<LockRange> otherHolder;  // ranges another program holds
     int refuseNext = 0;                  // refuse this many upcoming tryLock calls
 
-    std::size_t readAt(std::uint64_t, void*, std::size_t) override { return 0; }
-    void writeAt(std::uint64_t, const void*, std::size_t) override {
+    std::size_t doReadAt(std::uint64_t, void*, std::size_t) override { return 0; }
+    void doWriteAt(std::uint64_t, const void*, std::size_t) override {
         throw Error(path(), "fake file is not writable");
     }
-    std::uint64_t size() override { return 0; }
-    void truncate(std::uint64_t) override {}
-    void sync() override {}
+    std::uint64_t doSize() override { return 0; }
+    void doTruncate(std::uint64_t) override {}
+    void doSync() override {}
 
-    bool tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
+    bool doTryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
         const LockRange r{offset, length};
         for (const LockRange& h : held) {
             if (h.overlaps(r))
@@ -60,7 +60,7 @@ class FakeLockFile : public File {
         return granted;
     }
 
-    void unlock(std::uint64_t offset, std::uint64_t length) override {
+    void doUnlock(std::uint64_t offset, std::uint64_t length) override {
         const LockRange r{offset, length};
         calls.push_back({false, r, true, true});
         for (auto it = held.begin(); it != held.end(); ++it) {

@@ -183,7 +183,9 @@ void CdxFile::load() {
     std::vector<std::pair<std::uint32_t, std::string>> entries;
     directory_->forEach([&](const KeyEntry& e) { entries.emplace_back(e.recno, trimName(e.key)); });
     std::sort(entries.begin(), entries.end());
-    tags_.clear();
+    // Tags whose header is unchanged keep their objects, so orders held by callers stay valid.
+    std::vector<std::unique_ptr<CdxTag>> previous;
+    previous.swap(tags_);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto [offset, name] = entries[i];
         if (offset == 0 || offset % kCdxPageSize != 0 ||
@@ -191,8 +193,39 @@ void CdxFile::load() {
             throw CorruptionError(path(), directoryHeader_.root,
                                   "tag directory entry with a bad header offset");
         }
-        tags_.push_back(makeTag(name, offset, readHeader(offset)));
+        const CdxTagHeader header = readHeader(offset);
+        const auto same = std::find_if(previous.begin(), previous.end(), [&](const auto& t) {
+            return t && t->tagName() == name && t->headerOffset() == offset &&
+                   t->header().root == header.root && t->header().keyLength == header.keyLength &&
+                   t->header().options == header.options &&
+                   t->header().descending == header.descending &&
+                   t->header().keyExpression == header.keyExpression &&
+                   t->header().forExpression == header.forExpression;
+        });
+        if (same != previous.end()) {
+            (*same)->tree().discardCache();
+            tags_.push_back(std::move(*same));
+        } else {
+            tags_.push_back(makeTag(name, offset, header));
+        }
     }
+    // A tag that changed may be in use up the call stack: its object lives on, unused.
+    for (auto& t : previous) {
+        if (t) {
+            retired_.push_back(std::move(t));
+        }
+    }
+}
+
+void CdxFile::reload() {
+    headerDirty_ = false;
+    if (directory_) {
+        directory_->discardCache();
+    }
+    for (auto& t : tags_) {
+        t->tree().discardCache();
+    }
+    read([&] { load(); });
 }
 
 std::unique_ptr<CdxTag> CdxFile::makeTag(const std::string& name, std::uint32_t offset,
@@ -230,9 +263,9 @@ void CdxFile::refresh() {
     head = head == kNone ? 0 : head;
     const std::uint32_t counter = cdx::getBe32(bytes + 4);
     if (head != freeHead_ || counter != counter_) {
+        // Another program changed the file: its tags may have come, gone or moved.
         dropCaches();
-        freeHead_ = head;
-        counter_ = counter;
+        load();
     }
     fileEnd_ = std::max(fileEnd_, roundUp(file_->size()));
 }

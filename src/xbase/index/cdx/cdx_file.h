@@ -6,7 +6,7 @@
 // file's index lock (xbase/lock/index_lock.h): reads shared, writes exclusive. After taking it the
 // file re-reads the free-list head and the change counter and drops its cached pages when
 // another process changed them; after each write it increments the change counter before it
-// unlocks. Tags added or removed by another process are seen after reopening.
+// unlocks. When another process changed the file, the tag list and tag headers are read again.
 //
 // As a RecordWriteListener the file keeps every tag right on record writes: an appended record
 // gets its keys, an edited one changes a tag only when its key or FOR membership changed,
@@ -103,6 +103,10 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
 
     // Writes pages and header fields held back in write-back mode. Nothing to do otherwise.
     void flush();
+    // Forgets what is held in memory, changes not yet written included, and reads the tag
+    // list and headers again (after a rollback put the file back). Tags whose header did not
+    // change keep their objects; others become invalid.
+    void reload();
 
     // For CdxTag: runs `fn` under the read (or write) lock with fresh caches.
     template <typename Fn>
@@ -162,6 +166,7 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
     std::unique_ptr<CdxPageCodec> directoryCodec_;
     std::unique_ptr<BTree> directory_;
     std::vector<std::unique_ptr<CdxTag>> tags_;
+    std::vector<std::unique_ptr<CdxTag>> retired_;  // replaced by a reload; kept until closing
     std::uint32_t freeHead_ = 0;
     std::uint32_t counter_ = 0;
     bool headerDirty_ = false;

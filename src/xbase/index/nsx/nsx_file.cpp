@@ -111,17 +111,43 @@ void NsxFile::load() {
     file_->readExact(0, bytes.data(), bytes.size());
     header_ = FileHeader::parse(path(), bytes);
     header_.fileSize = checkedFileSize(header_.fileSize);
-    tags_.clear();
+    // Tags whose header is unchanged keep their objects, so orders held by callers stay valid.
+    std::vector<std::unique_ptr<NsxTag>> previous;
+    previous.swap(tags_);
     std::set<PageId> seen;
     for (const auto& entry : header_.tags) {
         if (!seen.insert(entry.header).second || entry.header + kPageSize > file_->size())
             throw CorruptionError(path(), 14, "tag directory points to a bad header page");
         std::vector<std::uint8_t> tagBytes(kPageSize);
         file_->readExact(entry.header, tagBytes.data(), tagBytes.size());
-        tags_.push_back(
-            makeTag(entry.name, entry.header,
-                    TagHeader::parse(path(), entry.header, header_.pageNumbers, tagBytes)));
+        const TagHeader header =
+            TagHeader::parse(path(), entry.header, header_.pageNumbers, tagBytes);
+        const auto same = std::find_if(previous.begin(), previous.end(), [&](const auto& t) {
+            return t && t->tagName() == entry.name && t->headerPage() == entry.header &&
+                   t->header().keyExpression == header.keyExpression &&
+                   t->header().forExpression == header.forExpression &&
+                   t->header().keyLength == header.keyLength &&
+                   t->header().typeLetter() == header.typeLetter() &&
+                   t->header().unique == header.unique &&
+                   t->header().descending == header.descending;
+        });
+        if (same != previous.end()) {
+            (*same)->reloadRoot();
+            tags_.push_back(std::move(*same));
+        } else {
+            tags_.push_back(makeTag(entry.name, entry.header, header));
+        }
     }
+    // A tag that changed may be in use up the call stack: its object lives on, unused.
+    for (auto& t : previous) {
+        if (t)
+            retired_.push_back(std::move(t));
+    }
+}
+
+void NsxFile::reload() {
+    directoryChanged_ = false;
+    read([&] { load(); });
 }
 
 std::unique_ptr<NsxTag> NsxFile::makeTag(const std::string& name, PageId page,
@@ -151,11 +177,8 @@ void NsxFile::refresh() {
     if (now.version == header_.version && now.freePage == header_.freePage &&
         now.fileSize == header_.fileSize)
         return;
-    header_.version = now.version;
-    header_.freePage = now.freePage;
-    header_.fileSize = now.fileSize;
-    for (auto& t : tags_)
-        t->reloadRoot();
+    // Another program changed the file: its tags may have come, gone or moved.
+    load();
 }
 
 void NsxFile::finishWrite() {

@@ -6,8 +6,8 @@
 // the file's index lock (xbase/lock/index_lock.h, both NSX lock schemes): reads shared, writes
 // exclusive. After taking it the file re-reads the header's change counter, free-page head and
 // file size and drops its cached pages when another process changed them; every write access
-// increments the counter before it unlocks. Tags added or removed by another process are seen
-// after reopening.
+// increments the counter before it unlocks. When another process changed the file, the tag list
+// and tag headers are read again.
 //
 // As a RecordWriteListener the file keeps every tag right on record writes, as CdxFile does.
 // Damaged files throw CorruptionError and are never written by reads. New files are written in
@@ -99,6 +99,10 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
 
     // Checks every tree, the free chain and that no page is used twice.
     NsxVerifyReport verify();
+    // Forgets what is held in memory and reads the header, the tag list and the tag headers
+    // again (after a rollback put the file back). Tags whose header did not change keep their
+    // objects; others become invalid.
+    void reload();
 
     // For NsxTag: runs `fn` under the read (or write) lock with fresh caches.
     template <typename Fn>
@@ -152,6 +156,7 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
     std::unique_ptr<IndexLock> lock_;
     FileHeader header_;
     std::vector<std::unique_ptr<NsxTag>> tags_;
+    std::vector<std::unique_ptr<NsxTag>> retired_;  // replaced by a reload; kept until closing
     int writeDepth_ = 0;
     bool directoryChanged_ = false;
     RecordSource* source_ = nullptr;

@@ -1,0 +1,254 @@
+#include "xbase/file_overlay.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "xbase/error.h"
+
+namespace xbase {
+
+namespace {
+
+constexpr std::uint64_t kNoCut = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t B = FileOverlay::kBlockSize;
+
+}  // namespace
+
+FileOverlay::FileOverlay(File& file, std::size_t spillBytes, std::function<void()> onGrow)
+    : file_(file), spillBytes_(spillBytes), onGrow_(std::move(onGrow)) {
+    if (file_.overlay_ != nullptr)
+        throw Error(file_.path(), "the file already belongs to a transaction");
+    storedSize_ = size_ = 0;
+    cutAt_ = kNoCut;
+    file_.overlay_ = this;
+}
+
+void FileOverlay::touch() {
+    if (touched_)
+        return;
+    originalSize_ = storedSize_ = size_ = file_.doSize();
+    touched_ = true;
+}
+
+FileOverlay::~FileOverlay() {
+    detach();
+}
+
+void FileOverlay::detach() {
+    if (file_.overlay_ == this)
+        file_.overlay_ = nullptr;
+}
+
+void FileOverlay::readStoredRange(std::uint64_t offset, char* out, std::size_t n) {
+    // Stored bytes past a pending cut or past the stored end read as zeros.
+    const std::uint64_t limit = std::min(storedSize_, cutAt_);
+    std::size_t got = 0;
+    if (offset < limit) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(n, limit - offset));
+        got = file_.doReadAt(offset, out, want);
+    }
+    std::memset(out + got, 0, n - got);
+}
+
+std::string& FileOverlay::blockFor(std::uint64_t index) {
+    auto it = blocks_.find(index);
+    if (it != blocks_.end())
+        return it->second;
+    std::string block(B, '\0');
+    readStoredRange(index * B, block.data(), B);
+    return blocks_.emplace(index, std::move(block)).first->second;
+}
+
+std::size_t FileOverlay::read(std::uint64_t offset, void* buffer, std::size_t n) {
+    if (!touched_)
+        return file_.doReadAt(offset, buffer, n);
+    if (offset >= size_)
+        return 0;
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+    auto* out = static_cast<char*>(buffer);
+    std::uint64_t pos = offset;
+    const std::uint64_t end = offset + n;
+    auto it = blocks_.lower_bound(pos / B);
+    while (pos < end) {
+        const std::uint64_t index = pos / B;
+        if (it != blocks_.end() && it->first == index) {
+            const std::uint64_t inBlock = pos - index * B;
+            const std::uint64_t take = std::min(B - inBlock, end - pos);
+            std::memcpy(out + (pos - offset), it->second.data() + inBlock, take);
+            pos += take;
+            ++it;
+            continue;
+        }
+        // A run of blocks the overlay does not hold: one read of the stored file.
+        const std::uint64_t runEnd = it == blocks_.end() ? end : std::min(end, it->first * B);
+        readStoredRange(pos, out + (pos - offset), static_cast<std::size_t>(runEnd - pos));
+        pos = runEnd;
+    }
+    return n;
+}
+
+void FileOverlay::write(std::uint64_t offset, const void* data, std::size_t n) {
+    touch();
+    const auto* in = static_cast<const char*>(data);
+    std::uint64_t pos = offset;
+    const std::uint64_t end = offset + n;
+    while (pos < end) {
+        const std::uint64_t index = pos / B;
+        const std::uint64_t inBlock = pos - index * B;
+        const std::uint64_t take = std::min(B - inBlock, end - pos);
+        std::string& block = blockFor(index);
+        std::memcpy(block.data() + inBlock, in + (pos - offset), take);
+        pos += take;
+    }
+    size_ = std::max(size_, end);
+    if (onGrow_ && heldBytes() > spillBytes_)
+        onGrow_();
+}
+
+void FileOverlay::truncate(std::uint64_t size) {
+    touch();
+    if (size < size_) {
+        const std::uint64_t firstGone = (size + B - 1) / B;
+        blocks_.erase(blocks_.lower_bound(firstGone), blocks_.end());
+        if (size % B != 0) {
+            auto it = blocks_.find(size / B);
+            if (it != blocks_.end())
+                std::memset(it->second.data() + size % B, 0, B - size % B);
+        }
+        cutAt_ = std::min(cutAt_, size);
+    }
+    size_ = size;
+}
+
+bool FileOverlay::tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) {
+    // A range released during the transaction is still locked on the file: take it back.
+    for (auto it = released_.begin(); it != released_.end(); ++it) {
+        if (it->offset == offset && it->length == length && (it->exclusive || !exclusive)) {
+            taken_.push_back(*it);
+            released_.erase(it);
+            return true;
+        }
+    }
+    if (!file_.doTryLock(offset, length, exclusive))
+        return false;
+    released_.erase(
+        std::remove_if(released_.begin(), released_.end(),
+                       [&](const HeldLock& h) { return h.offset == offset && h.length == length; }),
+        released_.end());
+    taken_.push_back({offset, length, exclusive});
+    return true;
+}
+
+void FileOverlay::unlock(std::uint64_t offset, std::uint64_t length) {
+    HeldLock held{offset, length, false};
+    const auto it = std::find_if(taken_.begin(), taken_.end(), [&](const HeldLock& h) {
+        return h.offset == offset && h.length == length;
+    });
+    if (it != taken_.end()) {
+        held = *it;
+        taken_.erase(it);
+    }
+    released_.push_back(held);
+}
+
+void FileOverlay::releaseLocks() {
+    std::vector<HeldLock> pending;
+    pending.swap(released_);
+    std::exception_ptr first;
+    for (const HeldLock& h : pending) {
+        try {
+            file_.doUnlock(h.offset, h.length);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    taken_.clear();
+    if (first)
+        std::rethrow_exception(first);
+}
+
+std::vector<FileOverlay::Region> FileOverlay::unjournaledRegions() const {
+    std::vector<Region> regions;
+    if (!touched_)
+        return regions;
+    auto add = [&](std::uint64_t index) {
+        if (index * B >= originalSize_ || journaled_.count(index))
+            return;
+        const std::uint64_t offset = index * B;
+        const std::uint64_t length = std::min(B, originalSize_ - offset);
+        if (!regions.empty() && regions.back().offset + regions.back().length == offset)
+            regions.back().length += length;
+        else
+            regions.push_back({offset, length});
+    };
+    // Blocks the write-out overwrites, and every original block a cut removes.
+    const std::uint64_t cut = std::min(cutAt_, size_);
+    const std::uint64_t firstCut = cut < originalSize_ ? cut / B : kNoCut;
+    for (const auto& [index, block] : blocks_) {
+        if (index >= firstCut)
+            break;
+        add(index);
+    }
+    if (firstCut != kNoCut) {
+        for (std::uint64_t index = firstCut; index * B < originalSize_; ++index)
+            add(index);
+    }
+    return regions;
+}
+
+void FileOverlay::markJournaled(const std::vector<Region>& regions) {
+    for (const Region& r : regions) {
+        for (std::uint64_t index = r.offset / B; index * B < r.offset + r.length; ++index)
+            journaled_.insert(index);
+    }
+}
+
+std::size_t FileOverlay::readStored(std::uint64_t offset, void* buffer, std::size_t n) {
+    return file_.doReadAt(offset, buffer, n);
+}
+
+void FileOverlay::apply() {
+    if (!touched_)
+        return;
+    if (cutAt_ < storedSize_) {
+        file_.doTruncate(cutAt_);
+        storedSize_ = cutAt_;
+    }
+    // Adjacent held blocks go out in one write; nothing past the transaction's size.
+    auto it = blocks_.begin();
+    std::string run;
+    while (it != blocks_.end()) {
+        const std::uint64_t first = it->first;
+        run.clear();
+        std::uint64_t next = first;
+        while (it != blocks_.end() && it->first == next) {
+            run += it->second;
+            ++next;
+            ++it;
+        }
+        const std::uint64_t offset = first * B;
+        if (offset >= size_)
+            break;
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), size_ - offset));
+        file_.doWriteAt(offset, run.data(), n);
+        storedSize_ = std::max(storedSize_, offset + n);
+    }
+    if (storedSize_ != size_) {
+        file_.doTruncate(size_);
+        storedSize_ = size_;
+    }
+    blocks_.clear();
+    cutAt_ = kNoCut;
+}
+
+void FileOverlay::discard() {
+    blocks_.clear();
+    cutAt_ = kNoCut;
+    touched_ = false;
+}
+
+}  // namespace xbase

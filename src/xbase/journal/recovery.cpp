@@ -1,0 +1,122 @@
+#include "xbase/journal/recovery.h"
+
+#include <algorithm>
+
+#include "xbase/error.h"
+#include "xbase/journal/journal_records.h"
+
+namespace xbase {
+
+namespace {
+
+std::string upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+std::string readAll(File& file) {
+    std::string bytes(static_cast<std::size_t>(file.size()), '\0');
+    bytes.resize(file.readAt(0, bytes.data(), bytes.size()));
+    return bytes;
+}
+
+void removeIfThere(FileSystem& fs, const std::filesystem::path& path) {
+    if (fs.find(path))
+        fs.remove(path);
+}
+
+// Puts the original bytes back into every file the journal covers.
+void restore(FileSystem& fs, const std::filesystem::path& journalPath,
+             const journal::Journal& parsed) {
+    const auto folder = journalPath.parent_path();
+    std::vector<std::unique_ptr<File>> files;
+    for (const auto& entry : parsed.files) {
+        const auto path = journal::resolveName(folder, entry.path);
+        if (entry.created) {
+            files.push_back(nullptr);
+            continue;
+        }
+        if (!fs.find(path)) {
+            throw Error(journalPath.string(),
+                        "cannot roll back the transaction: " + path.string() + " is missing");
+        }
+        files.push_back(fs.open(path, OpenMode::ReadWrite));
+    }
+    for (const auto& image : parsed.images) {
+        if (File* f = files[image.file].get())
+            f->writeAt(image.offset, image.bytes.data(), image.bytes.size());
+    }
+    for (std::size_t i = 0; i < parsed.files.size(); ++i) {
+        if (File* f = files[i].get()) {
+            if (f->size() != parsed.files[i].originalSize)
+                f->truncate(parsed.files[i].originalSize);
+            f->sync();
+        }
+    }
+    for (const auto& entry : parsed.files) {
+        if (entry.created)
+            removeIfThere(fs, journal::resolveName(folder, entry.path));
+    }
+}
+
+}  // namespace
+
+namespace journal {
+
+std::string relativeName(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    const auto relative = path.lexically_relative(folder);
+    return relative.empty() ? path.generic_string() : relative.generic_string();
+}
+
+std::filesystem::path resolveName(const std::filesystem::path& folder, const std::string& name) {
+    const std::filesystem::path path(name);
+    return path.is_absolute() ? path : (folder / path).lexically_normal();
+}
+
+bool recover(FileSystem& fs, const std::filesystem::path& path) {
+    std::unique_ptr<File> file;
+    try {
+        file = fs.open(path, OpenMode::ReadWrite);
+    } catch (const Error&) {
+        if (!fs.find(path))
+            return false;  // its owner removed it meanwhile
+        throw;
+    }
+    if (!file->tryLock(kOwnerLockOffset, 1, true))
+        return false;
+    const std::string bytes = readAll(*file);
+    const auto folder = path.parent_path();
+    if (const auto target = parseLinkFile(bytes)) {
+        const auto journalPath = resolveName(folder, *target);
+        if (fs.find(journalPath) && !recover(fs, journalPath))
+            return false;  // the journal's owner lives
+    } else if (const auto parsed = parseJournal(bytes)) {
+        restore(fs, path, *parsed);
+        for (const auto& link : parsed->links)
+            removeIfThere(fs, resolveName(folder, link));
+    }
+    file->unlock(kOwnerLockOffset, 1);
+    file.reset();
+    removeIfThere(fs, path);
+    return true;
+}
+
+}  // namespace journal
+
+void recoverJournals(FileSystem& fs, const std::filesystem::path& tablePath) {
+    const auto folder = tablePath.parent_path();
+    const std::string prefix = upper(tablePath.filename().string()) + "-";
+    const std::string extension = upper(std::string(journal::kJournalExtension));
+    for (const std::string& name : fs.list(folder.empty() ? "." : folder)) {
+        const std::string key = upper(name);
+        if (key.size() > prefix.size() + extension.size() && key.starts_with(prefix) &&
+            key.ends_with(extension)) {
+            journal::recover(fs, folder / name);
+        }
+    }
+}
+
+}  // namespace xbase

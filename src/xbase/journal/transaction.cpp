@@ -1,0 +1,351 @@
+#include "xbase/journal/transaction.h"
+
+#include <algorithm>
+#include <random>
+
+#include "xbase/error.h"
+#include "xbase/journal/journal_records.h"
+#include "xbase/journal/recovery.h"
+
+namespace xbase {
+
+namespace {
+
+constexpr std::size_t kJournalChunk = 4u << 20;
+
+std::string upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+std::string randomId() {
+    std::random_device device;
+    std::uint64_t value = (std::uint64_t{device()} << 32) ^ device();
+    static const char digits[] = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 16; ++i, value >>= 4)
+        id.push_back(digits[value & 0xF]);
+    return id;
+}
+
+std::filesystem::path withId(const std::filesystem::path& table, const std::string& id) {
+    return table.string() + "-" + id + std::string(journal::kJournalExtension);
+}
+
+// Creates `path` holding `bytes`, locked by its owner, in one step for anybody who lists the
+// folder: written under a name recovery never looks at, then renamed into place.
+std::unique_ptr<File> createOwned(FileSystem& fs, const std::filesystem::path& path,
+                                  const std::string& bytes, bool durable) {
+    const std::filesystem::path temporary = path.string() + ".new";
+    auto file = fs.create(temporary, OpenMode::ReadWrite);
+    if (!file->tryLock(journal::kOwnerLockOffset, 1, true))
+        throw Error(temporary.string(), "cannot lock the new journal file");
+    if (!bytes.empty())
+        file->writeAt(0, bytes.data(), bytes.size());
+    if (durable)
+        file->sync();
+    fs.rename(temporary, path);
+    if (durable)
+        fs.syncFolder(path.parent_path().empty() ? "." : path.parent_path());
+    return file;
+}
+
+}  // namespace
+
+Transaction::Transaction(std::vector<Transactional*> members, TransactionOptions options)
+    : members_(std::move(members)),
+      options_(options),
+      fs_(members_.empty() ? FileSystem::native() : members_.front()->transactionFileSystem()),
+      id_(randomId()) {
+    if (members_.empty())
+        throw Error("transaction", "a transaction needs at least one table");
+    journalPath_ = withId(members_.front()->transactionPath(), id_);
+}
+
+Transaction::~Transaction() {
+    try {
+        rollback();
+    } catch (...) {
+    }
+    closeJournal();
+}
+
+void Transaction::begin() {
+    if (active_)
+        throw Error(journalPath_.string(), "a transaction is already active");
+    for (Transactional* m : members_)
+        m->flushForTransaction();
+    active_ = true;
+    spilled_ = false;
+    try {
+        for (Transactional* m : members_) {
+            const auto files = m->transactionFiles();
+            for (File* f : files.tables)
+                attach(*f, false, 0);
+            for (File* f : files.memos)
+                attach(*f, false, 1);
+            for (File* f : files.indexes)
+                attach(*f, false, 2);
+            m->joinTransaction(this);
+        }
+        // One order for everybody, so two transactions never wait on each other in a circle.
+        std::vector<Transactional*> ordered = members_;
+        std::sort(ordered.begin(), ordered.end(), [](Transactional* a, Transactional* b) {
+            return upper(a->transactionPath().generic_string()) <
+                   upper(b->transactionPath().generic_string());
+        });
+        for (Transactional* m : ordered)
+            m->lockForTransaction();
+    } catch (...) {
+        endTransaction();
+        throw;
+    }
+}
+
+void Transaction::attach(File& file, bool created, int order) {
+    Enlisted e;
+    e.overlay = std::make_unique<FileOverlay>(file, options_.spillBytes, [this] {
+        if (!writingOut_) {
+            writeOut();
+            spilled_ = true;
+        }
+    });
+    e.path = file.path();
+    e.created = created;
+    e.order = order;
+    files_.push_back(std::move(e));
+}
+
+void Transaction::enlist(File& file, bool created) {
+    if (!active_)
+        return;
+    for (const auto& e : files_) {
+        if (&e.overlay->file() == &file)
+            return;
+    }
+    attach(file, created, 2);
+}
+
+void Transaction::openJournal() {
+    if (journal_)
+        return;
+    const bool durable = options_.durability == Durability::Power;
+    journal_ = createOwned(fs_, journalPath_, "", durable);
+    for (std::size_t i = 1; i < members_.size(); ++i) {
+        const auto link = withId(members_[i]->transactionPath(), id_);
+        const auto folder = link.parent_path();
+        linkFiles_.push_back(createOwned(
+            fs_, link, journal::encodeLinkFile(journal::relativeName(folder, journalPath_)),
+            durable));
+        links_.push_back(link);
+    }
+}
+
+void Transaction::writeJournal() {
+    openJournal();
+    const auto folder = journalPath_.parent_path();
+    std::string buffer;
+    auto flush = [&] {
+        journal_->writeAt(journalSize_, buffer.data(), buffer.size());
+        journalSize_ += buffer.size();
+        buffer.clear();
+    };
+    if (journalSize_ == 0) {
+        buffer.append(journal::kJournalMagic);
+        for (const auto& link : links_)
+            buffer += journal::encodeLink(journal::relativeName(folder, link));
+        for (auto& e : files_)
+            e.number = -1;
+        described_ = 0;
+    }
+    // Only files the transaction changed: the original size of another is not known, and
+    // other programs may change it meanwhile.
+    for (auto& e : files_) {
+        if (e.number < 0 && e.overlay->touched()) {
+            buffer += journal::encodeFile(
+                {journal::relativeName(folder, e.path), e.overlay->originalSize(), e.created});
+            e.number = described_++;
+        }
+    }
+    std::string bytes;
+    for (auto& e : files_) {
+        FileOverlay& overlay = *e.overlay;
+        const auto regions = overlay.unjournaledRegions();
+        for (const auto& region : regions) {
+            for (std::uint64_t at = region.offset; at < region.offset + region.length;) {
+                const auto n = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(kJournalChunk, region.offset + region.length - at));
+                bytes.resize(n);
+                bytes.resize(overlay.readStored(at, bytes.data(), n));
+                buffer += journal::encodeImage(static_cast<std::uint32_t>(e.number), at, bytes);
+                at += n;
+                if (buffer.size() >= kJournalChunk)
+                    flush();
+            }
+        }
+        overlay.markJournaled(regions);
+    }
+    flush();
+    if (options_.durability == Durability::Power)
+        journal_->sync();
+}
+
+void Transaction::writeOut() {
+    writingOut_ = true;
+    try {
+        writeJournal();
+        for (int order = 0; order < 3; ++order) {
+            for (auto& e : files_) {
+                if (e.order == order && e.overlay->dirty())
+                    e.overlay->apply();
+            }
+        }
+    } catch (...) {
+        writingOut_ = false;
+        throw;
+    }
+    writingOut_ = false;
+}
+
+void Transaction::commit() {
+    if (!active_)
+        throw Error(journalPath_.string(), "no transaction is active");
+    try {
+        for (Transactional* m : members_)
+            m->flushForTransaction();
+        bool dirty = spilled_;
+        for (const auto& e : files_)
+            dirty = dirty || e.overlay->dirty();
+        if (dirty) {
+            writeOut();
+            if (options_.durability == Durability::Power) {
+                for (int order = 0; order < 3; ++order) {
+                    for (auto& e : files_) {
+                        if (e.order == order && e.overlay->touched())
+                            e.overlay->syncStored();
+                    }
+                }
+            }
+            // The transaction is done once the journal no longer describes it.
+            journal_->truncate(0);
+            journalSize_ = 0;
+            if (options_.durability == Durability::Power)
+                journal_->sync();
+        }
+    } catch (...) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+    endTransaction();
+}
+
+void Transaction::restoreFromJournal() {
+    std::string bytes(static_cast<std::size_t>(journal_->size()), '\0');
+    bytes.resize(journal_->readAt(0, bytes.data(), bytes.size()));
+    const auto parsed = journal::parseJournal(bytes);
+    if (!parsed)
+        return;
+    std::vector<File*> byNumber(parsed->files.size(), nullptr);
+    for (const auto& e : files_) {
+        if (e.number >= 0 && static_cast<std::size_t>(e.number) < byNumber.size())
+            byNumber[static_cast<std::size_t>(e.number)] = &e.overlay->file();
+    }
+    for (const auto& image : parsed->images) {
+        if (File* f = byNumber[image.file])
+            f->writeAt(image.offset, image.bytes.data(), image.bytes.size());
+    }
+    for (std::size_t i = 0; i < byNumber.size(); ++i) {
+        if (File* f = byNumber[i]) {
+            if (f->size() != parsed->files[i].originalSize)
+                f->truncate(parsed->files[i].originalSize);
+            if (options_.durability == Durability::Power)
+                f->sync();
+        }
+    }
+}
+
+void Transaction::rollback() {
+    if (!active_)
+        return;
+    std::exception_ptr failure;
+    for (auto& e : files_) {
+        e.overlay->discard();
+        e.overlay->detach();
+    }
+    try {
+        if (journal_ && journalSize_ > 0) {
+            restoreFromJournal();
+            journal_->truncate(0);
+            journalSize_ = 0;
+            if (options_.durability == Durability::Power)
+                journal_->sync();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (Transactional* m : members_) {
+        try {
+            m->reloadAfterRollback();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    for (const auto& e : files_) {
+        try {
+            if (e.created && fs_.find(e.path))
+                fs_.remove(e.path);
+        } catch (...) {
+        }
+    }
+    endTransaction();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void Transaction::endTransaction() {
+    std::exception_ptr failure;
+    for (auto& e : files_) {
+        try {
+            e.overlay->detach();
+            e.overlay->releaseLocks();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    files_.clear();
+    for (Transactional* m : members_)
+        m->joinTransaction(nullptr);
+    active_ = false;
+    spilled_ = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void Transaction::closeJournal() noexcept {
+    try {
+        if (journal_) {
+            // A journal that still describes changes (a failed rollback) stays for recovery.
+            const bool empty = journalSize_ == 0;
+            journal_.reset();
+            if (empty && fs_.find(journalPath_))
+                fs_.remove(journalPath_);
+        }
+        linkFiles_.clear();
+        for (const auto& link : links_) {
+            if (fs_.find(link))
+                fs_.remove(link);
+        }
+        links_.clear();
+    } catch (...) {
+    }
+}
+
+}  // namespace xbase

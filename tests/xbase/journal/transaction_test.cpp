@@ -1,0 +1,280 @@
+// Transactions over a table with a memo and two index files, in memory: commit, rollback (also
+// after held changes were written out early), a crash at every write of a commit, the journal
+// found through a link, locks held until the end, failing writes, and a cancelled tag build.
+
+#include <gtest/gtest.h>
+
+#include "journal_test_support.h"
+#include "xbase/error.h"
+#include "xbase/io/fault_file_system.h"
+#include "xbase/io/memory_file_system.h"
+
+namespace xbase {
+namespace {
+
+using namespace journal_test;
+
+class TransactionTest : public ::testing::TestWithParam<IndexKind> {
+  protected:
+    IndexKind kind() const { return GetParam(); }
+    std::unique_ptr<IndexedTable> open(FileSystem& fs, OpenMode mode = OpenMode::Exclusive) {
+        return openDocs(fs, "/books/DOCS.DBF", kind(), mode);
+    }
+    std::size_t journals() {
+        std::size_t n = 0;
+        for (const auto& name : fs.list("/books"))
+            n += name.ends_with(".kvj") ? 1 : 0;
+        return n;
+    }
+
+    MemoryFileSystem fs;
+};
+
+TEST_P(TransactionTest, CommitKeepsEveryChangeAndRollbackPutsEverythingBack) {
+    struct Case {
+        const char* name;
+        std::size_t spillBytes;
+        Durability durability;
+    };
+    const Case cases[] = {{"held in memory", 64u << 20, Durability::Power},
+                          {"written out early", 1, Durability::Power},
+                          {"process level", 1, Durability::Process}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileSystem books;
+        makeDocs(books, "/books", kind(), 40);
+        auto t = open(books);
+        const Contents before = contents(*t);
+        std::mt19937 rng(7);
+        Transaction txn({t.get()}, {c.durability, c.spillBytes});
+
+        txn.begin();
+        for (int i = 0; i < 4; ++i)
+            randomChanges(*t, rng, true, i);
+        const Contents changed = contents(*t);
+        ASSERT_NE(changed, before);
+        txn.rollback();
+        EXPECT_EQ(contents(*t), before);
+        expectIndexesFresh(*t);
+
+        txn.begin();
+        for (int i = 0; i < 4; ++i)
+            randomChanges(*t, rng, true, i);
+        const Contents committed = contents(*t);
+        txn.commit();
+        EXPECT_EQ(contents(*t), committed);
+        t.reset();
+        auto again = open(books);
+        EXPECT_EQ(contents(*again), committed);
+        expectIndexesFresh(*again);
+    }
+}
+
+TEST_P(TransactionTest, JournalIsEmptyBetweenTransactionsAndGoesWithTheObject) {
+    makeDocs(fs, "/books", kind(), 5);
+    auto t = open(fs);
+    {
+        Transaction txn({t.get()});
+        txn.begin();
+        t->table().go(1);
+        t->table().setText(3, "CHANGED");
+        txn.commit();
+        ASSERT_EQ(journals(), 1u);
+        EXPECT_EQ(fs.contents(txn.journalPath()), "");
+    }
+    EXPECT_EQ(journals(), 0u);
+}
+
+// A crash at each write of a commit: the dropped writes never happen. Reopening must find the
+// table, its memo and both index files either wholly before or wholly after the transaction.
+TEST_P(TransactionTest, CrashAtEveryWriteOfACommitLeavesOneOfTheTwoStates) {
+    makeDocs(fs, "/books", kind(), 30);
+    auto restoreBooks = [&](MemoryFileSystem& target) {
+        for (const auto& name : fs.list("/books"))
+            target.setContents("/books/" + name, fs.contents("/books/" + name));
+    };
+    auto run = [&](FileSystem& on, Contents* before, Contents* after) {
+        auto t = open(on);
+        if (before)
+            *before = contents(*t);
+        std::mt19937 rng(11);
+        Transaction txn({t.get()}, {Durability::Power, 4096});
+        txn.begin();
+        for (int i = 0; i < 3; ++i)
+            randomChanges(*t, rng, true, i);
+        if (after)
+            *after = contents(*t);
+        txn.commit();
+    };
+    Contents before, after;
+    std::uint64_t writes = 0;
+    {
+        MemoryFileSystem base;
+        restoreBooks(base);
+        FaultFileSystem counting(base);
+        counting.crashAfter(~std::uint64_t{0});
+        run(counting, &before, &after);
+        writes = counting.writeCount();
+    }
+    ASSERT_GT(writes, 10u);
+    int sawBefore = 0, sawAfter = 0;
+    for (std::uint64_t n = 0; n <= writes; ++n) {
+        SCOPED_TRACE("crash after write " + std::to_string(n));
+        MemoryFileSystem base;
+        restoreBooks(base);
+        {
+            FaultFileSystem faulty(base);
+            faulty.crashAfter(n);
+            try {
+                run(faulty, nullptr, nullptr);
+            } catch (const Error&) {
+                // A write that vanished can make the running program fail; the files decide.
+            }
+        }
+        auto t = open(base);
+        const Contents now = contents(*t);
+        EXPECT_TRUE(now == before || now == after);
+        sawBefore += now == before;
+        sawAfter += now == after;
+        expectIndexesFresh(*t);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(sawBefore, 0);
+    EXPECT_GT(sawAfter, 0);
+}
+
+// The journal lies beside the first table; opening only the second one still finds it.
+TEST_P(TransactionTest, OpeningAnotherMemberFindsTheJournalThroughItsLink) {
+    makeDocs(fs, "/books", kind(), 10);
+    makeDocs(fs, "/books/other", kind(), 10);
+    MemoryFileSystem& base = fs;
+    Contents firstBefore, secondBefore;
+    {
+        auto a = openDocs(base, "/books/DOCS.DBF", kind(), OpenMode::Exclusive);
+        auto b = openDocs(base, "/books/other/DOCS.DBF", kind(), OpenMode::Exclusive);
+        firstBefore = contents(*a);
+        secondBefore = contents(*b);
+    }
+    {
+        FaultFileSystem faulty(base);
+        auto a = openDocs(faulty, "/books/DOCS.DBF", kind(), OpenMode::Exclusive);
+        auto b = openDocs(faulty, "/books/other/DOCS.DBF", kind(), OpenMode::Exclusive);
+        Transaction txn({a.get(), b.get()}, {Durability::Power, 1});
+        txn.begin();
+        std::mt19937 rng(3);
+        for (int i = 0; i < 3; ++i) {
+            randomChanges(*a, rng, false, i);
+            randomChanges(*b, rng, false, i);
+        }
+        faulty.crashAfter(0);  // the process stops here: nothing more reaches the files
+    }
+    auto b = openDocs(base, "/books/other/DOCS.DBF", kind(), OpenMode::Exclusive);
+    EXPECT_EQ(contents(*b), secondBefore);
+    expectIndexesFresh(*b);
+    auto a = openDocs(base, "/books/DOCS.DBF", kind(), OpenMode::Exclusive);
+    EXPECT_EQ(contents(*a), firstBefore);
+    expectIndexesFresh(*a);
+    std::size_t left = 0;
+    for (const auto& folder : {"/books", "/books/other"}) {
+        for (const auto& name : base.list(folder))
+            left += name.ends_with(".kvj") ? 1 : 0;
+    }
+    EXPECT_EQ(left, 0u);
+}
+
+// Another user of the shared table waits until the transaction ends, and then sees all of it.
+TEST_P(TransactionTest, OtherUsersWaitForTheWholeTransaction) {
+    makeDocs(fs, "/books", kind(), 10);
+    auto mine = open(fs, OpenMode::ReadWrite);
+    DbfOptions quick = tableOptions(fs, kind(), OpenMode::ReadWrite);
+    quick.lockPolicy.wait = std::chrono::milliseconds(0);
+    auto theirs = IndexedTable::open("/books/DOCS.DBF", quick);
+
+    Transaction txn({mine.get()});
+    txn.begin();
+    mine->table().append();
+    mine->table().setText(1, "249999");
+    mine->table().commit();
+    mine->table().go(2);
+    mine->table().setText(3, "MINE");
+    mine->table().commit();
+
+    EXPECT_EQ(theirs->table().recordCount(), 10u);
+    EXPECT_THROW(theirs->table().append(), LockError);
+    theirs->table().go(2);
+    EXPECT_THROW(theirs->table().edit(), LockError);
+    txn.commit();
+
+    EXPECT_EQ(theirs->table().recordCount(), 11u);
+    theirs->table().go(2);
+    EXPECT_EQ(theirs->table().getText(3), "MINE");
+    theirs->table().append();
+    theirs->table().setText(1, "240001");
+    theirs->table().commit();
+    EXPECT_EQ(theirs->table().recordNumber(), 12u);
+    theirs->setOrder("KEY");
+    EXPECT_TRUE(theirs->table().seek("249999"));
+}
+
+// A write that fails during the commit rolls everything back and the caller hears of it.
+TEST_P(TransactionTest, FailingWriteDuringCommitRollsBack) {
+    makeDocs(fs, "/books", kind(), 20);
+    Contents before;
+    {
+        auto t = open(fs);
+        before = contents(*t);
+    }
+    for (std::uint64_t n = 1; n <= 12; ++n) {
+        SCOPED_TRACE("write " + std::to_string(n) + " fails");
+        FaultFileSystem faulty(fs);
+        auto t = open(faulty);
+        Transaction txn({t.get()}, {Durability::Power, 64u << 20});
+        txn.begin();
+        std::mt19937 rng(5);
+        randomChanges(*t, rng, false, 1);
+        randomChanges(*t, rng, false, 2);
+        faulty.failWrite(n);
+        bool failed = false;
+        try {
+            txn.commit();
+        } catch (const Error&) {
+            failed = true;
+        }
+        faulty.reset();
+        if (!failed)
+            continue;
+        EXPECT_FALSE(txn.active());
+        EXPECT_EQ(contents(*t), before);
+        t.reset();
+        auto again = open(fs);
+        EXPECT_EQ(contents(*again), before);
+        expectIndexesFresh(*again);
+    }
+}
+
+// A tag build stopped from its progress callback leaves the old tag as it was.
+TEST_P(TransactionTest, CancelledTagBuildKeepsTheOldTag) {
+    makeDocs(fs, "/books", kind(), 300);
+    auto t = open(fs);
+    const Contents before = contents(*t);
+    const std::string ext(indexExtension(kind()));
+    EXPECT_THROW(t->createTag("docsfor" + ext, "BIG", "UPPER(NAZI)+CTRL",
+                              [](int percent) {
+                                  if (percent >= 50)
+                                      throw Error("test", "cancelled");
+                              }),
+                 Error);
+    EXPECT_EQ(contents(*t), before);
+    expectIndexesFresh(*t);
+    t.reset();
+    auto again = open(fs);
+    EXPECT_EQ(contents(*again), before);
+    expectIndexesFresh(*again);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TransactionTest, ::testing::Values(IndexKind::Cdx, IndexKind::Nsx),
+                         kindLabel);
+
+}  // namespace
+}  // namespace xbase
