@@ -59,6 +59,16 @@ class RecordWriteListener {
     // state of an appended record never gets keys). Deletion and recall keep keys.
     virtual void recordWritten(std::uint32_t recno, std::string_view before,
                                std::string_view after) = 0;
+    // Before that write reaches the file: computes what it changes and takes the locks it
+    // needs, so that a failure (a key expression that fails, a lock that is not free, a tag
+    // that cannot be maintained) comes before anything is written. The next recordWritten for
+    // `recno` then uses what was prepared. Default: nothing to prepare.
+    virtual void prepareWrite(std::uint32_t recno, std::string_view before,
+                              std::string_view after) {
+        (void)recno, (void)before, (void)after;
+    }
+    // The prepared write did not happen: release what prepareWrite took.
+    virtual void abandonWrite() {}
     // After pack rewrote the records: every tag is rebuilt from the table.
     virtual void tablePacked() = 0;
 };

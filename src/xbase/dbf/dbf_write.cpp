@@ -53,17 +53,28 @@ void DbfTable::post() {
         state_ = State::Browse;
         return;
     }
-    if (isNew && !locks_) {
-        // Exclusive appends gather in the buffer; the file gets them in large writes.
-        if (pending_.empty())
-            pendingFirst_ = recno_;
-        pending_ += record_;
-        if (pending_.size() >= kPendingBytes)
-            flushAppends();
-    } else {
-        writeRecordBytes(recno_, record_);
-    }
     const std::string before = isNew ? std::string() : saved_;
+    // Every index computes its keys and takes its lock first: a failure there leaves the
+    // record and every tag as they were.
+    std::size_t prepared = 0;
+    try {
+        for (; prepared < listeners_.size(); ++prepared)
+            listeners_[prepared]->prepareWrite(recno_, before, record_);
+        if (isNew && !locks_) {
+            // Exclusive appends gather in the buffer; the file gets them in large writes.
+            if (pending_.empty())
+                pendingFirst_ = recno_;
+            pending_ += record_;
+            if (pending_.size() >= kPendingBytes)
+                flushAppends();
+        } else {
+            writeRecordBytes(recno_, record_);
+        }
+    } catch (...) {
+        for (std::size_t i = 0; i < prepared; ++i)
+            listeners_[i]->abandonWrite();
+        throw;
+    }
     saved_ = record_;
     state_ = State::Browse;
     if (order_)

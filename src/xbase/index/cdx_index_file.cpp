@@ -54,6 +54,16 @@ void CdxIndexFile::recordWritten(std::uint32_t recno, std::string_view before,
     cdx().recordWritten(recno, before, after);
 }
 
+void CdxIndexFile::prepareWrite(std::uint32_t recno, std::string_view before,
+                                std::string_view after) {
+    cdx().prepareWrite(recno, before, after);
+}
+
+void CdxIndexFile::abandonWrite() {
+    if (isOpen())
+        cdx().abandonWrite();
+}
+
 void CdxIndexFile::tablePacked() {
     cdx().tablePacked();
 }
@@ -75,6 +85,15 @@ void CdxIndexFile::flush() {
 
 void CdxIndexFile::reload() {
     cdx().reload();
+}
+
+std::string CdxIndexFile::unmaintainableReason() {
+    for (std::size_t i = 0; i < cdx().tagCount(); ++i) {
+        const auto& t = cdx().tag(i);
+        if (!t.maintainable())
+            return "tag " + t.tagName() + ": " + t.notMaintainableReason();
+    }
+    return "";
 }
 
 File& CdxIndexFile::file() {

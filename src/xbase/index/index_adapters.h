@@ -34,10 +34,14 @@ class CdxIndexFile final : public IndexFile {
     void recordWritten(std::uint32_t recno, std::string_view before,
                        std::string_view after) override;
     void tablePacked() override;
+    void prepareWrite(std::uint32_t recno, std::string_view before,
+                      std::string_view after) override;
+    void abandonWrite() override;
     IndexVerifyReport verify() override;
     void flush() override;
     void reload() override;
     File& file() override;
+    std::string unmaintainableReason() override;
     void close() override;
     bool isOpen() const override { return file_ != nullptr; }
 
@@ -68,11 +72,15 @@ class NsxIndexFile final : public IndexFile {
     void recordWritten(std::uint32_t recno, std::string_view before,
                        std::string_view after) override;
     void tablePacked() override;
+    void prepareWrite(std::uint32_t recno, std::string_view before,
+                      std::string_view after) override;
+    void abandonWrite() override;
     IndexVerifyReport verify() override;
     // NSX files write every change when its access ends; nothing is held back.
     void flush() override;
     void reload() override;
     File& file() override;
+    std::string unmaintainableReason() override;
     void close() override;
     bool isOpen() const override { return file_ != nullptr; }
 

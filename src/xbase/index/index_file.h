@@ -95,6 +95,9 @@ class IndexFile : public RecordWriteListener {
     virtual void reload() = 0;
     // The open file the index is read and written through. REQUIRES: isOpen().
     virtual File& file() = 0;
+    // Why record writes cannot keep this file right (a tag whose expression does not compile
+    // or whose options this engine does not maintain), or "" when they can.
+    virtual std::string unmaintainableReason() = 0;
     // Flushes and closes the file; every tag becomes invalid and further calls throw
     // xbase::Error. Closing twice does nothing.
     virtual void close() = 0;

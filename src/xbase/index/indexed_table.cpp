@@ -143,6 +143,14 @@ IndexFile* IndexedTable::findOpen(const std::filesystem::path& path) {
 }
 
 IndexFile& IndexedTable::attach(std::unique_ptr<IndexFile> file, bool structural) {
+    // A write would leave such an index behind: refuse now rather than at the first write.
+    if (options_.mode != OpenMode::ReadOnly) {
+        const std::string reason = file->unmaintainableReason();
+        if (!reason.empty()) {
+            throw Error(file->path(), "cannot be kept right by record writes (" + reason +
+                                          "); open the table for reading only");
+        }
+    }
     if (structural) {
         structural_ = file.get();
     }

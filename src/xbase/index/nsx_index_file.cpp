@@ -54,6 +54,16 @@ void NsxIndexFile::recordWritten(std::uint32_t recno, std::string_view before,
     nsx().recordWritten(recno, before, after);
 }
 
+void NsxIndexFile::prepareWrite(std::uint32_t recno, std::string_view before,
+                                std::string_view after) {
+    nsx().prepareWrite(recno, before, after);
+}
+
+void NsxIndexFile::abandonWrite() {
+    if (isOpen())
+        nsx().abandonWrite();
+}
+
 void NsxIndexFile::tablePacked() {
     nsx().tablePacked();
 }
@@ -75,6 +85,15 @@ void NsxIndexFile::flush() {
 
 void NsxIndexFile::reload() {
     nsx().reload();
+}
+
+std::string NsxIndexFile::unmaintainableReason() {
+    for (std::size_t i = 0; i < nsx().tagCount(); ++i) {
+        const auto& t = nsx().tag(i);
+        if (!t.maintainable())
+            return "tag " + t.tagName() + ": " + t.notMaintainableReason();
+    }
+    return "";
 }
 
 File& NsxIndexFile::file() {

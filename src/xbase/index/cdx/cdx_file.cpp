@@ -439,7 +439,41 @@ void CdxFile::rebuild(RecordSource& source, const ProgressFn& progress) {
     });
 }
 
+void CdxFile::prepareWrite(std::uint32_t recno, std::string_view before, std::string_view after) {
+    abandonWrite();
+    for (const auto& t : tags_) {
+        if (!t->maintainable()) {
+            throw Error(path(), "tag " + t->tagName() +
+                                    " cannot be updated: " + t->notMaintainableReason());
+        }
+    }
+    auto access = std::make_unique<Access>(*this, true);
+    std::vector<KeyChange> changes;
+    for (const auto& t : tags_) {
+        changes.push_back(t->changeFor(recno, before, after));
+    }
+    preparedChanges_ = std::move(changes);
+    preparedRecno_ = recno;
+    prepared_ = std::move(access);
+}
+
+void CdxFile::abandonWrite() {
+    prepared_.reset();
+    preparedChanges_.clear();
+}
+
 void CdxFile::recordWritten(std::uint32_t recno, std::string_view before, std::string_view after) {
+    if (prepared_ && preparedRecno_ == recno && preparedChanges_.size() == tags_.size()) {
+        auto access = std::move(prepared_);
+        const auto changes = std::move(preparedChanges_);
+        preparedChanges_.clear();
+        for (std::size_t i = 0; i < tags_.size(); ++i) {
+            tags_[i]->applyChange(recno, changes[i]);
+        }
+        access->commit();
+        return;
+    }
+    abandonWrite();
     for (const auto& t : tags_) {
         if (!t->maintainable()) {
             throw Error(path(), "tag " + t->tagName() +

@@ -95,6 +95,9 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
     void recordWritten(std::uint32_t recno, std::string_view before,
                        std::string_view after) override;
     void tablePacked() override;
+    void prepareWrite(std::uint32_t recno, std::string_view before,
+                      std::string_view after) override;
+    void abandonWrite() override;
 
     // Checks every tree and that no page is used twice. Throws CorruptionError on damage.
     CdxVerifyReport verify();
@@ -161,6 +164,10 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
     std::unique_ptr<File> file_;
     const KeyMakerFactory& keys_;
     CdxOptions options_;
+    // A record write prepared but not yet applied: its access (lock) and each tag's change.
+    std::unique_ptr<Access> prepared_;
+    std::uint32_t preparedRecno_ = 0;
+    std::vector<KeyChange> preparedChanges_;
     std::unique_ptr<IndexLock> lock_;
     CdxTagHeader directoryHeader_;
     std::unique_ptr<CdxPageCodec> directoryCodec_;

@@ -85,17 +85,24 @@ std::optional<std::string> CdxTag::keyOf(std::uint32_t recno, std::string_view r
 }
 
 void CdxTag::apply(std::uint32_t recno, std::string_view before, std::string_view after) {
+    applyChange(recno, changeFor(recno, before, after));
+}
+
+KeyChange CdxTag::changeFor(std::uint32_t recno, std::string_view before,
+                            std::string_view after) const {
     requireMaker();
-    const auto oldKey = before.empty() ? std::nullopt : computeKey(recno, before);
-    const auto newKey = computeKey(recno, after);
-    if (oldKey == newKey) {
+    return {before.empty() ? std::nullopt : computeKey(recno, before), computeKey(recno, after)};
+}
+
+void CdxTag::applyChange(std::uint32_t recno, const KeyChange& change) {
+    if (change.before == change.after) {
         return;
     }
-    if (oldKey) {
-        tree_.erase(KeyEntry{*oldKey, recno});
+    if (change.before) {
+        tree_.erase(KeyEntry{*change.before, recno});
     }
-    if (newKey && !(unique() && tree_.containsKey(*newKey))) {
-        tree_.insert(KeyEntry{*newKey, recno});
+    if (change.after && !(unique() && tree_.containsKey(*change.after))) {
+        tree_.insert(KeyEntry{*change.after, recno});
     }
 }
 

@@ -10,6 +10,7 @@
 #include "xbase/index/btree.h"
 #include "xbase/index/cdx/cdx_codec.h"
 #include "xbase/index/cdx/cdx_header.h"
+#include "xbase/index/key_change.h"
 #include "xbase/index/key_maker.h"
 #include "xbase/order.h"
 
@@ -53,6 +54,10 @@ class CdxTag : public Order {
     const CdxPageCodec& codec() const { return codec_; }
     // For CdxFile: updates this tag for one record write. REQUIRES: the write lock is held.
     void apply(std::uint32_t recno, std::string_view before, std::string_view after);
+    // For the file: the keys of one record write, computed before anything is written.
+    KeyChange changeFor(std::uint32_t recno, std::string_view before, std::string_view after) const;
+    // For the file: applies a change from changeFor. REQUIRES: the write lock is held.
+    void applyChange(std::uint32_t recno, const KeyChange& change);
     // For CdxFile: all (key, recno) entries the tag should hold for `source`, sorted, FOR and
     // UNIQUE applied. `progress` gets 0..100 over the records.
     std::vector<KeyEntry> entriesFor(RecordSource& source, const ProgressFn& progress);

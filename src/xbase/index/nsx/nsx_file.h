@@ -96,6 +96,9 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
     void recordWritten(std::uint32_t recno, std::string_view before,
                        std::string_view after) override;
     void tablePacked() override;
+    void prepareWrite(std::uint32_t recno, std::string_view before,
+                      std::string_view after) override;
+    void abandonWrite() override;
 
     // Checks every tree, the free chain and that no page is used twice.
     NsxVerifyReport verify();
@@ -153,6 +156,10 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
     std::unique_ptr<File> file_;
     const KeyMakerFactory& keys_;
     NsxOptions options_;
+    // A record write prepared but not yet applied: its access (lock) and each tag's change.
+    std::unique_ptr<Access> prepared_;
+    std::uint32_t preparedRecno_ = 0;
+    std::vector<KeyChange> preparedChanges_;
     std::unique_ptr<IndexLock> lock_;
     FileHeader header_;
     std::vector<std::unique_ptr<NsxTag>> tags_;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "xbase/index/key_change.h"
 #include "xbase/index/key_maker.h"
 #include "xbase/index/nsx/nsx_header.h"
 #include "xbase/index/nsx/nsx_tree.h"
@@ -50,6 +51,10 @@ class NsxTag : public Order {
     NsxTree& tree() { return tree_; }
     // For NsxFile: updates this tag for one record write. REQUIRES: the write lock is held.
     void apply(std::uint32_t recno, std::string_view before, std::string_view after);
+    // For the file: the keys of one record write, computed before anything is written.
+    KeyChange changeFor(std::uint32_t recno, std::string_view before, std::string_view after) const;
+    // For the file: applies a change from changeFor. REQUIRES: the write lock is held.
+    void applyChange(std::uint32_t recno, const KeyChange& change);
     // For NsxFile: the entries the tag should hold for `source`, sorted, FOR and UNIQUE applied.
     std::vector<KeyEntry> entriesFor(RecordSource& source, const ProgressFn& progress);
     // For NsxFile: writes the tree's root into the tag header when it moved.
