@@ -7,6 +7,10 @@ namespace kvo {
 
 namespace {
 
+constexpr const char* kUnreadableRegisterWarning =
+    "Opozorilo: zapis registra TIRENA za davčno številko ";
+constexpr const char* kUnreadableRegisterHint = " ni berljiv (napačno geslo registra?).";
+
 std::string padded(xbase::DbfTable& t, const char* field) {
     const int pos = t.fieldPos(field);
     return pos == 0 ? std::string() : t.getPaddedText(pos);
@@ -18,7 +22,7 @@ BusinessRegister::BusinessRegister(xbase::FileSystem& fs) : fs_(fs) {}
 
 BusinessRegister::~BusinessRegister() = default;
 
-bool BusinessRegister::open(const std::filesystem::path& folder) {
+bool BusinessRegister::open(const std::filesystem::path& folder, const std::string& password) {
     table_.reset();
     fullText_.reset();
     if (folder.empty())
@@ -32,6 +36,7 @@ bool BusinessRegister::open(const std::filesystem::path& folder) {
         options.mode = xbase::OpenMode::ReadOnly;
         options.fileSystem = &fs_;
         options.family = xbase::LockFamily::Nsx;
+        options.password = password;
         auto table = xbase::IndexedTable::open(*dbf, options);
         if (table->orderPosition("DAVSTEV") == 0)
             table->openIndex(folder / "TIRENA.NSX");
@@ -49,8 +54,8 @@ bool BusinessRegister::open(const std::filesystem::path& folder) {
     return true;
 }
 
-bool BusinessRegister::getskis(std::string_view taxNumber, bool useRegister,
-                               PartnerRecord& partner) {
+bool BusinessRegister::getskis(std::string_view taxNumber, bool useRegister, PartnerRecord& partner,
+                               Ui& ui) {
     if (taxNumber.empty() || !table_ || !useRegister)
         return false;
     xbase::DbfTable& t = table_->table();
@@ -71,6 +76,13 @@ bool BusinessRegister::getskis(std::string_view taxNumber, bool useRegister,
     entry.stevilka = padded(t, "stevilka");
     entry.posta = padded(t, "posta");
     entry.kraj = padded(t, "kraj");
+    // The seek matched the key in the plain index; a record that does not begin with it was
+    // deciphered with the wrong password and must not reach a partner.
+    if (entry.davstev.compare(0, taxNumber.size(), taxNumber) != 0) {
+        ui.appendLog(std::string(kUnreadableRegisterWarning) + std::string(taxNumber) +
+                     kUnreadableRegisterHint);
+        return false;
+    }
     polniatirena(entry, partner);
     return true;
 }
