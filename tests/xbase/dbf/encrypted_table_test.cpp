@@ -20,8 +20,7 @@ namespace {
 constexpr const char* kPassword = "Reg!ster-2026";
 
 std::string fixture(const std::string& relative) {
-    std::ifstream in(std::string(KVO_TEST_DATA_DIR) + "/xbase/encrypted/" + relative,
-                     std::ios::binary);
+    std::ifstream in(std::string(KVO_TEST_DATA_DIR) + "/xbase/" + relative, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -38,7 +37,8 @@ std::string hex(std::string_view bytes) {
 class EncryptedTableTest : public ::testing::Test {
   protected:
     EncryptedTableTest()
-        : original(fixture("TIRENA.DBF")), manifest(nlohmann::json::parse(fixture("TIRENA.json"))) {
+        : original(fixture("encrypted/TIRENA.DBF")),
+          manifest(nlohmann::json::parse(fixture("encrypted/TIRENA.json"))) {
         fs.setContents("TIRENA.DBF", original);
     }
     DbfOptions options(OpenMode mode, std::string password = kPassword) {
@@ -186,6 +186,38 @@ TEST_F(EncryptedTableTest, PackDropsRecordsDeletedUnderEncryption) {
               manifest["records"][2]["DAVSTEV"].get<std::string>());
     EXPECT_EQ(storedRecord(2), recordOf(original, 3));
     EXPECT_EQ(storedRecord(297), recordOf(original, 299));
+}
+
+// Encrypted tables with memo fields (version bytes 0x86, 0xE6, 0xF6) open with their memo
+// file; records stored with a plain status byte read as they are, and a record written with
+// the password is enciphered while its memo stays readable.
+TEST_F(EncryptedTableTest, EncryptedTablesWithMemoOpenAndPlainRecordsReadAsTheyAre) {
+    std::string table = fixture("cdx/ONEREC.DBF");
+    table[0] = static_cast<char>(0xF6);
+    fs.setContents("ONEREC.DBF", table);
+    fs.setContents("ONEREC.FPT", fixture("cdx/ONEREC.FPT"));
+    DbfOptions o = options(OpenMode::Exclusive);
+    std::string memo;
+    o.codePage = CodePage::Cp852;
+    o.family = LockFamily::Cdx;
+    {
+        auto t = DbfTable::open("ONEREC.DBF", o);
+        ASSERT_NE(t->memoFile(), nullptr);
+        t->go(1);
+        EXPECT_EQ(t->getPaddedText(1), "ČŠŽ01 ");
+        EXPECT_EQ(t->getNumber(3), -1234.5);
+        memo = t->getMemo(5);
+        EXPECT_EQ(memo.substr(0, 11), "Vrstica 1: ");
+        t->setText(1, "ŽŽŽ02");
+        t->commit();
+        t->close();
+    }
+    EXPECT_EQ(recordOf(fs.contents("ONEREC.DBF"), 1)[0], 'E');
+    auto t = DbfTable::open("ONEREC.DBF", o);
+    t->go(1);
+    EXPECT_EQ(t->getText(1), "ŽŽŽ02");
+    EXPECT_EQ(t->getNumber(3), -1234.5);
+    EXPECT_EQ(t->getMemo(5), memo);
 }
 
 }  // namespace
