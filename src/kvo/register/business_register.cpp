@@ -1,6 +1,9 @@
 #include "kvo/register/business_register.h"
 
+#include <algorithm>
+
 #include "kvo/register/register_entry.h"
+#include "xbase/codepage/codepage.h"
 #include "xbase/error.h"
 
 namespace kvo {
@@ -14,6 +17,18 @@ constexpr const char* kUnreadableRegisterHint = " ni berljiv (napačno geslo reg
 std::string padded(xbase::DbfTable& t, const char* field) {
     const int pos = t.fieldPos(field);
     return pos == 0 ? std::string() : t.getPaddedText(pos);
+}
+
+// Whether the current record's stored tax number begins with `taxNumber` (in the table's code
+// page, compared over the field's width at most).
+bool holdsKey(xbase::DbfTable& t, std::string_view taxNumber) {
+    const int pos = t.fieldPos("davstev");
+    if (pos == 0)
+        return false;
+    const std::string_view stored = t.getRaw(pos);
+    const std::string sought = xbase::fromUtf8(taxNumber, t.codePage());
+    const std::size_t n = std::min(sought.size(), stored.size());
+    return stored.substr(0, n) == std::string_view(sought).substr(0, n);
 }
 
 }  // namespace
@@ -64,6 +79,14 @@ bool BusinessRegister::getskis(std::string_view taxNumber, bool useRegister, Par
     table_->setOrder(std::string_view("davstev"));
     if (!t.seek(taxNumber))
         return false;
+    // The seek matched the key in the plain index. A record whose stored tax number does not
+    // begin with it (as far as the field reaches) was deciphered with the wrong password, and
+    // none of its bytes may reach a partner.
+    if (!holdsKey(t, taxNumber)) {
+        ui.appendLog(std::string(kUnreadableRegisterWarning) + std::string(taxNumber) +
+                     kUnreadableRegisterHint);
+        return false;
+    }
     RegisterEntry entry;
     entry.davstev = padded(t, "davstev");
     entry.matstev = padded(t, "matstev");
@@ -76,13 +99,6 @@ bool BusinessRegister::getskis(std::string_view taxNumber, bool useRegister, Par
     entry.stevilka = padded(t, "stevilka");
     entry.posta = padded(t, "posta");
     entry.kraj = padded(t, "kraj");
-    // The seek matched the key in the plain index; a record that does not begin with it was
-    // deciphered with the wrong password and must not reach a partner.
-    if (entry.davstev.compare(0, taxNumber.size(), taxNumber) != 0) {
-        ui.appendLog(std::string(kUnreadableRegisterWarning) + std::string(taxNumber) +
-                     kUnreadableRegisterHint);
-        return false;
-    }
     polniatirena(entry, partner);
     return true;
 }
