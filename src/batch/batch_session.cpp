@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "kvo/acquisition/retrieval_settings.h"
 #include "kvo/app/routines.h"
+#include "kvo/store/company_load.h"
 
 namespace kvo::batch {
 
@@ -15,16 +17,15 @@ void startSession(BatchSession& session, const Options& options,
         session.env.globalIni = *ini;
     session.global = GlobalSettings::load(IniFile(session.env.globalIni));
     if (!session.env.tirenaDir.empty()) {
-        session.env.tirenaOk = session.businessRegister.open(resolvePath(session.env.tirenaDir));
+        session.env.tirenaOk = session.businessRegister.open(resolvePath(session.env.tirenaDir),
+                                                             registerPasswordOf(session.global));
     }
-    const auto areas = areaEntries(session.env.areaList);
+    GlobalSettings lastUsed = session.global;
     if (const auto area = options.value("area")) {
         session.env.dataRoot = normaliseArea(*area);
-    } else if (!session.global.skupno.empty() &&
-               std::find(areas.begin(), areas.end(), session.global.skupno) != areas.end()) {
-        session.env.dataRoot = session.global.skupno;
+        lastUsed.skupno.clear();
     }
-    session.env.companyList = seznamfirm(resolvePath(session.env.dataRoot));
+    preselectLastUsed(session.env, lastUsed, session.company);
 }
 
 }  // namespace kvo::batch

@@ -32,8 +32,9 @@ struct BatchSession {
 
 // Builds the environment (VESTRAN, TIRENA, the program's folder), reads the global settings
 // file (--global-ini or the one beside the program), opens the business register named by
-// TIRENA when it is there, and picks the data area: --area, else the remembered Skupno when it
-// is one of VESTRAN's areas, else the first area.
+// TIRENA when it is there (with the password TirenaGeslo gives), and picks the data area:
+// --area, else the remembered Skupno when it is one of VESTRAN's areas, else the first area;
+// the remembered Userdir is selected when that area lists it (as the wizard's first page).
 void startSession(BatchSession& session, const Options& options,
                   const std::filesystem::path& programFolder);
 

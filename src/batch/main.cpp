@@ -2,6 +2,7 @@
 //   kvo-batch --list-companies [--area ROOT] [--global-ini FILE]
 //   kvo-batch --show-company FOLDER [--area ROOT] [--global-ini FILE]
 //   kvo-batch --check-package --company FOLDER [--area ROOT] [--zip FILE] [--global-ini FILE]
+//   kvo-batch --register-lookup TAXNUMBER [--global-ini FILE]
 // Exit status: 0 done, 1 failed (the error on standard error), 2 refused or wrong command line.
 
 #include <filesystem>
@@ -17,7 +18,8 @@ constexpr const char* kUsage =
     "usage: kvo-batch --list-companies [--area ROOT] [--global-ini FILE]\n"
     "       kvo-batch --show-company FOLDER [--area ROOT] [--global-ini FILE]\n"
     "       kvo-batch --check-package --company FOLDER [--area ROOT] [--zip FILE]\n"
-    "                 [--global-ini FILE]\n";
+    "                 [--global-ini FILE]\n"
+    "       kvo-batch --register-lookup TAXNUMBER [--global-ini FILE]\n";
 
 std::filesystem::path programFolder(const char* argv0) {
     std::error_code ec;
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
             return showCompany(session, options, std::cout);
         if (options.verb == "check-package")
             return checkPackage(session, options, std::cout);
+        if (options.verb == "register-lookup")
+            return registerLookup(session, options, std::cout);
         std::cerr << kUsage;
         return 2;
     } catch (const std::exception& e) {

@@ -5,8 +5,9 @@
 namespace kvo::batch {
 
 namespace {
-const std::set<std::string> kVerbs = {"list-companies", "show-company", "check-package"};
-const std::set<std::string> kVerbsWithArgument = {"show-company"};
+const std::set<std::string> kVerbs = {"list-companies", "show-company", "check-package",
+                                      "register-lookup"};
+const std::set<std::string> kVerbsWithArgument = {"show-company", "register-lookup"};
 const std::set<std::string> kValueOptions = {"area", "global-ini", "company", "zip"};
 }  // namespace
 

@@ -16,7 +16,7 @@ struct UsageError : std::runtime_error {
 
 struct Options {
     std::string verb;                           // "list-companies", "show-company", ...
-    std::string verbArgument;                   // the FOLDER of --show-company
+    std::string verbArgument;                   // --show-company FOLDER, --register-lookup TAX
     std::map<std::string, std::string> values;  // --area ROOT, --global-ini FILE, ...
 
     std::optional<std::string> value(const std::string& name) const;

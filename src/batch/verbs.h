@@ -23,4 +23,10 @@ int showCompany(BatchSession& session, const Options& options, std::ostream& out
 // company's location and the download.
 int checkPackage(BatchSession& session, const Options& options, std::ostream& out);
 
+// --register-lookup TAXNUMBER: the business register of TIRENA (opened with the password of
+// the global settings) asked for the tax number as a new partner asks it; prints the partner
+// fields the register fills as JSON. 0 when found, 2 when not (a warning in the run log when
+// the record found does not hold the tax number: a wrong password).
+int registerLookup(BatchSession& session, const Options& options, std::ostream& out);
+
 }  // namespace kvo::batch

@@ -39,7 +39,7 @@ std::optional<std::filesystem::path> findArchive(const PackageLocation& at) {
 }
 
 // The file dialog when the archive is not where the settings say.
-void askForArchive(RetrievalResult& result, Ui& ui) {
+void askForArchive(RetrievalResult& result, const RetrievalInput& input, Ui& ui) {
     ui.message("", kPackageNotFoundMessage, MessageKind::Plain);
     const auto picked = ui.chooseArchive(
         {result.location.izvor, result.location.imezipa, "ZIP datoteka|*.ZIP", "*.ZIP"});
@@ -47,8 +47,11 @@ void askForArchive(RetrievalResult& result, Ui& ui) {
         return;
     const PackageLocation chosen{picked->parent_path(), picked->filename().string()};
     if (chosen.imezipa != result.location.imezipa &&
-        ui.askOkCancel(kRememberNameCaption, kRememberNameQuestion))
+        ui.askOkCancel(kRememberNameCaption, kRememberNameQuestion)) {
         result.remember = chosen;
+        if (input.remember)
+            input.remember(chosen);
+    }
     result.location = chosen;
 }
 
@@ -66,7 +69,7 @@ RetrievalResult retrievePackage(const RetrievalInput& input, Ui& ui,
         if (download(request))
             result.location.izvor = input.tempDir;
     } else if (!findArchive(result.location)) {
-        askForArchive(result, ui);
+        askForArchive(result, input, ui);
     }
     const auto archive = findArchive(result.location);
     if (!archive)
@@ -77,19 +80,6 @@ RetrievalResult retrievePackage(const RetrievalInput& input, Ui& ui,
     result.unpacked = outcome.unpacked;
     result.entries = std::move(outcome.entries);
     return result;
-}
-
-std::string defaultArchiveName(std::string_view companyFolderName) {
-    std::string_view name = companyFolderName;
-    while (!name.empty() && name.front() == ' ')
-        name.remove_prefix(1);
-    while (!name.empty() && name.back() == ' ')
-        name.remove_suffix(1);
-    if (name.size() >= 10)
-        return std::string(name.substr(0, 8)) + ".ZIP";
-    if (name.size() >= 2 && name[name.size() - 2] == '.')
-        return std::string(name.substr(0, name.size() - 2)) + name.back() + ".ZIP";
-    return std::string(name);
 }
 
 }  // namespace kvo

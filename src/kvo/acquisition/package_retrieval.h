@@ -36,13 +36,16 @@ struct RetrievalInput {
     std::filesystem::path unpackDir;
     std::string archivePassword;  // already decoded
     ArchiveLimits limits;
+    // Writes a picked location the user asked to remember; called as soon as the user agrees,
+    // so the answer holds whatever the check and the unpacking then do. May be empty.
+    std::function<void(const PackageLocation&)> remember;
 };
 
 struct RetrievalResult {
     bool found = false;                       // an archive was at the location in the end
     bool unpacked = false;                    // and it passed the check and was unpacked
     PackageLocation location;                 // what this run used (kept in memory)
-    std::optional<PackageLocation> remember;  // to write to the company settings
+    std::optional<PackageLocation> remember;  // what the user asked to remember (written)
     std::vector<std::string> entries;         // unpacked entry names, archive order
 };
 
@@ -52,10 +55,5 @@ using PackageDownloader = std::function<bool(const DownloadRequest&)>;
 // Throws filesystem_error when the local folders cannot be written.
 RetrievalResult retrievePackage(const RetrievalInput& input, Ui& ui,
                                 const PackageDownloader& download);
-
-// The default `imezipa` of a company folder name (blanks trimmed): 10 or more characters give
-// the first 8 + ".ZIP"; a shorter name whose second-last character is '.' loses that dot and
-// gets ".ZIP" (FIRMA.P -> FIRMAP.ZIP); any other name stays as it is.
-std::string defaultArchiveName(std::string_view companyFolderName);
 
 }  // namespace kvo

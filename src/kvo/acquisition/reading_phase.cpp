@@ -30,7 +30,10 @@ RetrievalInput retrievalInputOf(const CompanyContext& company, const ReadingPhas
 // the one the user asked to remember. True when the package is unpacked.
 bool obtainPackage(CompanyContext& company, const ReadingPhaseRequest& request,
                    const std::string& transferMark, IniFile& companyFile, Ui& ui) {
-    const RetrievalInput input = retrievalInputOf(company, request, transferMark);
+    RetrievalInput input = retrievalInputOf(company, request, transferMark);
+    input.remember = [&company, &companyFile](const PackageLocation& at) {
+        storeArchiveLocation(at.izvor.string(), at.imezipa, company.settings, companyFile);
+    };
     PackageDownloader download = request.download;
     if (!download) {
         const DownloadSettings settings = downloadSettingsOf(request.global);
@@ -41,10 +44,6 @@ bool obtainPackage(CompanyContext& company, const ReadingPhaseRequest& request,
     const RetrievalResult result = retrievePackage(input, ui, download);
     company.sourceDir = withTrailingSeparator(result.location.izvor.string());
     company.zipName = result.location.imezipa;
-    if (result.remember) {
-        storeArchiveLocation(result.remember->izvor.string(), result.remember->imezipa,
-                             company.settings, companyFile);
-    }
     return result.found && result.unpacked;
 }
 

@@ -12,6 +12,10 @@ std::string archivePasswordOf(const GlobalSettings& global) {
     return decodeString(global.arhivGeslo, decoderKeyOf(global));
 }
 
+std::string registerPasswordOf(const GlobalSettings& global) {
+    return decodeString(global.tirenaGeslo, decoderKeyOf(global));
+}
+
 DownloadSettings downloadSettingsOf(const GlobalSettings& global) {
     DownloadSettings settings;
     settings.httpsBase = global.prenosHttps;

@@ -1,7 +1,7 @@
 #pragma once
 // What the retrieval takes from the global settings file: the decoder key, the archive
 // password it yields, the download endpoints with their trust store, and the largest entry
-// an archive may unpack.
+// an archive may unpack. The register's password is decoded here too, with the same key.
 
 #include <string>
 
@@ -20,6 +20,11 @@ DecoderKey decoderKeyOf(const GlobalSettings& global);
 // hexadecimal (then every encrypted package fails its check). The result is a secret: callers
 // hand it to the archive code only and never log or print it.
 std::string archivePasswordOf(const GlobalSettings& global);
+
+// TirenaGeslo decoded with the decoder key, as ArhivGeslo is. Empty when TirenaGeslo is empty
+// (the register table is then opened as unencrypted) or not valid hexadecimal. A secret, like
+// the archive password.
+std::string registerPasswordOf(const GlobalSettings& global);
 
 // PrenosHttps, PrenosHttp, the decoder key and CaDatoteka; the other members keep their
 // defaults.

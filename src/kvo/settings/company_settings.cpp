@@ -20,8 +20,10 @@ enum class Rule {
     DefaultsToMM,  // default: the DDVMM key of the same row
 };
 
-// The dialog's default where it differs from the load default.
-enum class Dialog { Same, KeepCurrent, Value };
+// What the settings dialog's re-read does with a key: reads it with the load default (Same),
+// with the value loaded so far as default (KeepCurrent) or with a default of its own (Value),
+// or leaves the loaded value alone without reading the file (Kept).
+enum class Dialog { Same, KeepCurrent, Value, Kept };
 
 struct KeyDef {
     std::string name;
@@ -47,6 +49,11 @@ KeyDef integer(std::string name, int def, Rule rule = Rule::Plain) {
 KeyDef date(std::string name, Rule rule = Rule::Plain) {
     return {std::move(name), SettingType::Date, xbase::Date(), rule};
 }
+// A key the settings dialog does not re-read.
+KeyDef kept(KeyDef def) {
+    def.dialog = Dialog::Kept;
+    return def;
+}
 
 std::vector<KeyDef> buildCatalogue() {
     std::vector<KeyDef> keys = {
@@ -63,7 +70,7 @@ std::vector<KeyDef> buildCatalogue() {
         flagDialog("krna", false, true),
         flag("l_istictrl", false),
         text("c_istictrl"),
-        {"FTPprenos", SettingType::Flag, true, Rule::Plain, Dialog::KeepCurrent},
+        {"FTPprenos", SettingType::Flag, true, Rule::Plain, Dialog::Kept},
         flag("l_IgnoreDS", false),
         text("c_ignoreDS"),
         text("c_ID"),
@@ -77,27 +84,28 @@ std::vector<KeyDef> buildCatalogue() {
         flag("doba", false),
         flag("orge", false),
         flag("trca", false),
-        {"DDV2013", SettingType::Flag, false, Rule::Plain, Dialog::KeepCurrent},
+        {"DDV2013", SettingType::Flag, false, Rule::Plain, Dialog::Kept},
     };
+    // The mode, date and number keys of each kind.
     for (const char* kind : {"RACN", "STRO", "PTNL", "KNZR", "DOBA", "PRED"}) {
-        keys.push_back(integer(std::string("RB_") + kind, 0));
-        keys.push_back(date(std::string("D_") + kind));
-        keys.push_back(text(std::string("S_") + kind));
+        keys.push_back(kept(integer(std::string("RB_") + kind, 0)));
+        keys.push_back(kept(date(std::string("D_") + kind)));
+        keys.push_back(kept(text(std::string("S_") + kind)));
     }
-    keys.push_back(
-        {"DP_STRO", SettingType::Date, xbase::Date(), Rule::KeepPrevious, Dialog::KeepCurrent});
+    keys.push_back({"DP_STRO", SettingType::Date, xbase::Date(), Rule::KeepPrevious, Dialog::Kept});
     for (const char* ask : {"RR_ASK", "SS_ASK", "PP_ASK", "ZZ_ASK", "DOO_ASK", "PRR_ASK"}) {
         keys.push_back(flag(ask, true, Rule::AlwaysTrue));
     }
     for (const char* f : {"K_STRO", "SS_GOTO", "SS_NEKNJIZENI", "SS_NEBRISIPLACILA"}) {
-        keys.push_back(flag(f, false));
+        keys.push_back(kept(flag(f, false)));
     }
     for (const char* t :
          {"S_ODST", "S_DOST", "S_STROSTRM", "R_RACNSTRM", "P_ODST", "P_DOST", "D_ODST", "D_DOST"}) {
         keys.push_back(text(t));
     }
-    for (const char* f : {"RR_NEKNJIZENI", "RR_NEBRISIPLACILA", "OsveziPodatkeOStranki",
-                          "RR_ORIGPOPA", "RR_ORIGMATE"}) {
+    keys.push_back(kept(flag("RR_NEKNJIZENI", false)));
+    for (const char* f :
+         {"RR_NEBRISIPLACILA", "OsveziPodatkeOStranki", "RR_ORIGPOPA", "RR_ORIGMATE"}) {
         keys.push_back(flag(f, false));
     }
     keys.push_back(flag("RR_ORIGRACN", true));
@@ -116,11 +124,13 @@ std::vector<KeyDef> buildCatalogue() {
     }
     for (int n = 0; n <= 8; ++n) {
         const std::string row = std::to_string(n);
-        keys.push_back(text("DDVIZ" + row));
-        keys.push_back(text("DDVVV" + row));
-        keys.push_back(text("DDVMM" + row));
-        keys.push_back(text("DDVMT" + row, {}, Rule::DefaultsToMM));
-        keys.push_back(text("DDVMP" + row, {}, Rule::DefaultsToMM));
+        for (const char* prefix : {"DDVIZ", "DDVVV", "DDVMM"}) {
+            KeyDef def = text(prefix + row);
+            def.dialog = Dialog::KeepCurrent;
+            keys.push_back(std::move(def));
+        }
+        keys.push_back(kept(text("DDVMT" + row, {}, Rule::DefaultsToMM)));
+        keys.push_back(kept(text("DDVMP" + row, {}, Rule::DefaultsToMM)));
     }
     return keys;
 }
@@ -228,13 +238,25 @@ void writeValue(IniFile& file, std::string_view section, const std::string& key,
 }  // namespace
 
 std::string derivedZipName(std::string_view folderName) {
-    std::string name(folderName);
-    if (name.size() >= 10)
-        return name.substr(0, 8) + ".ZIP";
-    if (name.size() >= 2 && name[name.size() - 2] == '.') {
-        return name.substr(0, name.size() - 2) + name.back() + ".ZIP";
+    std::string_view name = folderName;
+    while (!name.empty() && name.front() == ' ')
+        name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    // Where each character starts: every byte that is not a UTF-8 continuation byte.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
     }
-    return name;
+    const std::size_t count = starts.size();
+    if (count >= 10)
+        return std::string(name.substr(0, starts[8])) + ".ZIP";
+    if (count >= 2 && name.substr(starts[count - 2], 1) == ".") {
+        return std::string(name.substr(0, starts[count - 2])) +
+               std::string(name.substr(starts[count - 1])) + ".ZIP";
+    }
+    return std::string(name);
 }
 
 const std::vector<std::string>& CompanySettings::transactionTypeKeys() {
@@ -289,6 +311,8 @@ void CompanySettings::load(const IniFile& file, DefaultsOf defaults) {
         const KeyDef& def = keys[i];
         if (def.rule == Rule::NotLoaded && defaults == DefaultsOf::Load)
             continue;
+        if (def.dialog == Dialog::Kept && defaults == DefaultsOf::Dialog)
+            continue;
         if (def.rule == Rule::AlwaysTrue) {
             values_[i] = true;
             continue;
@@ -335,6 +359,12 @@ void CompanySettings::load(const IniFile& file, DefaultsOf defaults) {
                     file.readDate(kSetupSection, def.name, std::get<xbase::Date>(fallback));
                 break;
         }
+    }
+    if (defaults == DefaultsOf::Dialog) {
+        // The dialog edits the types of the location in use, all twenty-four from its section;
+        // a location a run chose stays chosen.
+        loadLocationSection(file);
+        return;
     }
     suffix_ = flag("IDPOPA") ? text("c_ID") : std::string();
     const auto& tt = transactionTypeKeys();

@@ -33,8 +33,12 @@ class CompanySettings {
     CompanySettings(std::string derivedZipName, int currentYear);
 
     // Reads every key from `file` (a missing key or an unreadable value gives its default).
-    // The location suffix becomes c_ID when IDPOPA is on, else empty; the twelve domestic
-    // transaction types come from "Setup", the twelve abroad ones from "Setup" + suffix.
+    // Load: the location suffix becomes c_ID when IDPOPA is on, else empty; the twelve
+    // domestic transaction types come from "Setup", the twelve abroad ones from "Setup" +
+    // suffix. Dialog (the settings dialog's re-read): the dialog's defaults; the mode, date and
+    // number keys, K_STRO, SS_GOTO, SS_NEKNJIZENI, SS_NEBRISIPLACILA, RR_NEKNJIZENI, DDVMT n,
+    // DDVMP n, FTPprenos, DDV2013 and DP_STRO keep their loaded values; the suffix stays and
+    // all twenty-four transaction types come from "Setup" + suffix.
     void load(const IniFile& file, DefaultsOf defaults = DefaultsOf::Load);
 
     // Writes the keys a missing company file receives, in their fixed order, then loads it.
@@ -73,9 +77,11 @@ class CompanySettings {
     std::string suffix_;
 };
 
-// The archive name a company folder name gives before the imezipa setting replaces it:
-// ten or more characters -> the first eight + ".ZIP"; a name whose second-to-last character is
-// '.' loses the dot (ABC24.P -> ABC24P.ZIP); any other name stays as it is.
+// The archive name a company folder name gives before the imezipa setting replaces it, used by
+// the company load and the retrieval alike. Blanks around the name are dropped; then ten or
+// more characters -> the first eight + ".ZIP"; a name whose second-to-last character is '.'
+// loses the dot (ABC24.P -> ABC24P.ZIP); any other name stays as it is. Characters, not
+// bytes: ČEBELA24.P (UTF-8) gives ČEBELA24.ZIP.
 std::string derivedZipName(std::string_view folderName);
 
 }  // namespace kvo

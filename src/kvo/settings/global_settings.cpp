@@ -32,6 +32,7 @@ GlobalSettings GlobalSettings::load(const IniFile& file) {
     s.dsServisa = file.readString("Setup", "DSServisa");
     s.caDatoteka = file.readString("Setup", "CaDatoteka");
     s.najvecjiVnos = readNumber<std::uint64_t>(file, "NajvecjiVnos", s.najvecjiVnos);
+    s.tirenaGeslo = file.readString("Setup", "TirenaGeslo");
     return s;
 }
 

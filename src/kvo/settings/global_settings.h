@@ -1,8 +1,9 @@
 #pragma once
 // The global settings file (KVO.dbf beside the program), section Setup: the last area and
-// company used, and what the package retrieval needs that must not live in code (the encoded
+// company used, what the package retrieval needs that must not live in code (the encoded
 // archive password, the connection decoder's parameters, the service's endpoints, the trust
-// store, the largest archive entry accepted).
+// store, the largest archive entry accepted), and the encoded password of the business
+// register.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,8 @@ struct GlobalSettings {
     std::string dsServisa;             // DSServisa: the service's own tax number
     std::filesystem::path caDatoteka;  // CaDatoteka: CA file for TLS; empty = system store
     std::uint64_t najvecjiVnos = 4ull << 30;  // NajvecjiVnos: largest archive entry, bytes
+    std::string tirenaGeslo;  // TirenaGeslo: the register's password, encoded as ArhivGeslo;
+                              // empty: the register table is read as unencrypted
 
     static GlobalSettings load(const IniFile& file);
     // Writes Skupno and Userdir (the import run does at its start).

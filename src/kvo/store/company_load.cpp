@@ -1,5 +1,7 @@
 #include "kvo/store/company_load.h"
 
+#include <algorithm>
+
 #include "kvo/app/routines.h"
 #include "kvo/settings/ini_file.h"
 #include "kvo/ui/ui.h"
@@ -102,6 +104,21 @@ void selectCompany(const Environment& env, std::string companyName, CompanyConte
         }
     }
     fillTransactionTypes(fs, ctx);
+}
+
+bool preselectLastUsed(Environment& env, const GlobalSettings& global, CompanyContext& ctx,
+                       xbase::FileSystem& fs) {
+    const auto areas = areaEntries(env.areaList);
+    if (!global.skupno.empty() &&
+        std::find(areas.begin(), areas.end(), global.skupno) != areas.end()) {
+        env.dataRoot = global.skupno;
+    }
+    env.companyList = seznamfirm(resolvePath(env.dataRoot));
+    const auto& list = env.companyList;
+    if (global.userdir.empty() || std::find(list.begin(), list.end(), global.userdir) == list.end())
+        return false;
+    selectCompany(env, global.userdir, ctx, fs);
+    return true;
 }
 
 bool loadCompany(Environment& env, CompanyContext& ctx, DataModule& dm, Ui& ui, xbase::Date today,

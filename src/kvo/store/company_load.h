@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kvo/app/environment.h"
+#include "kvo/settings/global_settings.h"
 #include "kvo/store/company_context.h"
 #include "kvo/store/data_module.h"
 
@@ -22,6 +23,14 @@ IndexKind indexKindOf(std::string_view companyDir);
 // type, the organisation variant and the transaction types. Reads the books, writes nothing.
 void selectCompany(const Environment& env, std::string companyName, CompanyContext& ctx,
                    xbase::FileSystem& fs = xbase::FileSystem::native());
+
+// The first page as the wizard opens it, from the last area and company used (Skupno and
+// Userdir of the global settings): the data root is Skupno when it is one of VESTRAN's areas
+// (else it stays), the company list is that root's, and when Userdir is in the list the
+// company is selected (selectCompany) so that the window only has to show it. True when a
+// company was selected.
+bool preselectLastUsed(Environment& env, const GlobalSettings& global, CompanyContext& ctx,
+                       xbase::FileSystem& fs = xbase::FileSystem::native());
 
 // The company load (`checknext` on page 0). True when the wizard may go on; false after a
 // message ("Ne najdem podatkov o poslovnih partnerjih." or the missing tax number). Engine and

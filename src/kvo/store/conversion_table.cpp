@@ -44,9 +44,17 @@ bool ConversionTable::open(const fs::path& companyDir, IndexKind kind) {
     close();
     const fs::path dbf = companyDir / std::string(kConversionTableFile);
     const fs::path index = companyDir / ("kvokonv" + indexExtension(kind));
-    const bool created = !fs_.find(dbf).has_value();
-    if (const auto old = fs_.find(index))
+    const auto existing = fs_.find(dbf);
+    const bool created = !existing.has_value();
+    if (const auto old = fs_.find(index)) {
+        // Exclusive use before the index goes: when another program holds the table, its
+        // error ends the step here and the index stays. (The rebuild below opens the table
+        // exclusively again; the index is deleted first because it may be damaged.)
+        std::unique_ptr<xbase::File> hold;
+        if (existing)
+            hold = fs_.open(*existing, xbase::OpenMode::Exclusive);
         fs_.remove(*old);
+    }
     if (created) {
         xbase::DbfTable::create(dbf, conversionFields(),
                                 optionsFor(kind, xbase::OpenMode::Exclusive, fs_));

@@ -22,6 +22,19 @@ bool parseInteger(std::string_view text, long long& value) {
     return ec == std::errc() && ptr == end;
 }
 
+bool digitsOnly(std::string_view text) {
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+[[noreturn]] void noSuccessor(std::string_view number) {
+    throw NumberError("Številka dokumenta \"" + std::string(number) +
+                      "\" ni pravilna; naslednje številke ni mogoče določiti.");
+}
+
 }  // namespace
 
 std::string shiftNumber(std::string_view number, long long difference) {
@@ -32,17 +45,20 @@ std::string shiftNumber(std::string_view number, long long difference) {
 }
 
 std::string successorNumber(std::string_view number) {
+    if (number.size() != 6)
+        noSuccessor(number);
     const std::string_view year = number.substr(0, 2);
     const std::string_view serial = number.substr(2);
     if (serial < std::string_view("9999")) {
         long long value = 0;
-        if (parseInteger(number, value))
-            return padLeft(std::to_string(value + 1), 6, '0');
-        return std::string(number);
+        if (!digitsOnly(number) || !parseInteger(number, value))
+            noSuccessor(number);
+        return padLeft(std::to_string(value + 1), 6, '0');
     }
-    const char lead = serial.empty() ? '9' : serial.front();
+    const char lead = serial.front();
     long long k = 0;
-    parseInteger(serial.substr(1, 3), k);
+    if (!digitsOnly(serial.substr(1)) || !parseInteger(serial.substr(1), k))
+        noSuccessor(number);
     if (k > 998) {
         const char next = lead == '9' ? 'A' : static_cast<char>(lead + 1);
         return std::string(year) + next + "000";

@@ -35,12 +35,11 @@ void checkVersion(const std::string& path, std::uint8_t version) {
         case 0x30:
         case 0x31:
         case 0x32:
-            return;
-        case 0x06:
+        case 0x06:  // SIx encrypted: without memo, DBT, SMT, FPT memo
         case 0x86:
         case 0xE6:
         case 0xF6:
-            throw Error(path, "the table is encrypted; encrypted tables are not supported");
+            return;
         default:
             throw CorruptionError(path, 0, "unknown table version byte " + hexByte(version));
     }
@@ -101,10 +100,13 @@ std::optional<MemoKind> DbfHeader::memoKind() const {
     switch (version()) {
         case 0x83:
         case 0x87:
+        case 0x86:
             return MemoKind::Dbt;
         case 0xE5:
+        case 0xE6:
             return MemoKind::Smt;
         case 0xF5:
+        case 0xF6:
             return MemoKind::Fpt;
         case 0x30:
         case 0x31:

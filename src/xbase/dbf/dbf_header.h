@@ -32,6 +32,8 @@ struct DbfHeader {
     Date lastUpdate() const;
 
     bool isVfp() const { return version() >= 0x30 && version() <= 0x32; }
+    // SIx password protection: records are enciphered (see RecordCipher).
+    bool encrypted() const { return (version() & 0x0F) == 0x06; }
     // The memo file kind the version byte names; nothing for tables without memo.
     std::optional<MemoKind> memoKind() const;
 
@@ -42,8 +44,7 @@ struct DbfHeader {
 
 // Reads and checks the header of `file`. Throws CorruptionError naming the file for a
 // truncated header, a record count beyond the file, bad field descriptors (zero width, unknown
-// type, record length not matching the fields) and for version bytes no engine writes;
-// xbase::Error for encrypted tables.
+// type, record length not matching the fields) and for version bytes no engine writes.
 DbfHeader readDbfHeader(File& file);
 
 // The descriptor of a field of a new table; length and decimals as the field list gives them.

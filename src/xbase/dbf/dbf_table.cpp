@@ -49,6 +49,11 @@ DbfTable::DbfTable(std::unique_ptr<File> file, const DbfOptions& options, FileSy
     : fs_(fs), options_(options), path_(file->path()), file_(std::move(file)) {
     options_.fileSystem = &fs;
     header_ = readDbfHeader(*file_);
+    if (header_.encrypted()) {
+        if (options_.password.empty())
+            throw Error(path_, "the table is encrypted and no password was given");
+        cipher_.emplace(options_.password);
+    }
     alias_ = upperAscii(std::filesystem::path(path_).stem().string());
     for (const auto& f : header_.fields) {
         if (!writableType(f.type))
@@ -241,6 +246,7 @@ void DbfTable::readRecord(std::uint32_t recno, bool backward) {
                                   "record " + std::to_string(recno) + " lies beyond the file");
         record_.assign(cache_, (recno - first) * rl, rl);
     }
+    makePlain(record_);
 }
 
 void DbfTable::writeRecordBytes(std::uint32_t recno, const std::string& bytes) {

@@ -29,6 +29,7 @@
 #include "xbase/codepage/codepage.h"
 #include "xbase/date.h"
 #include "xbase/dbf/dbf_header.h"
+#include "xbase/dbf/record_cipher.h"
 #include "xbase/file.h"
 #include "xbase/journal/transactional.h"
 #include "xbase/lock/lock_policy.h"
@@ -45,12 +46,17 @@ struct DbfOptions {
     FileSystem* fileSystem = nullptr;     // nullptr: FileSystem::native()
     LockFamily family = LockFamily::Cdx;  // the lock scheme and, for new tables, the memo kind
     LockPolicy lockPolicy{};
+    // The password of an encrypted table (version byte low nibble 6): records are deciphered
+    // as they are read and enciphered as they are written. Ignored for plain tables. An
+    // encrypted table opened without one fails to open; a wrong one reads as other bytes.
+    std::string password;
 };
 
 class DbfTable final : public FieldLayout, public RecordView, public Transactional {
   public:
     // Opens an existing table (found case-blind) and its memo file. Throws xbase::Error naming
-    // the file when it is missing, in exclusive use elsewhere or damaged (CorruptionError).
+    // the file when it is missing, in exclusive use elsewhere, damaged (CorruptionError) or
+    // encrypted and no password was given.
     static std::unique_ptr<DbfTable> open(const std::filesystem::path& path,
                                           const DbfOptions& options = {});
     // Creates a table (and its memo file when there are memo fields) under exactly this name,
@@ -260,6 +266,13 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
     }
     [[noreturn]] void wrongType(const FieldInfo& f, char type) const;
     void storeText(const FieldInfo& f, std::string_view bytes);
+    // A plain record as the file holds it (enciphered in an encrypted table).
+    std::string storedForm(const std::string& record) const;
+    // A record read from the file, made plain in place.
+    void makePlain(std::string& record) const {
+        if (cipher_)
+            cipher_->decode(record);
+    }
 
     FileSystem& fs_;
     DbfOptions options_;
@@ -272,6 +285,7 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
     bool writable_ = true;  // false when fields of unwritable types are present
     bool autoIncrement_ = false;
     std::uint32_t count_ = 0;
+    std::optional<RecordCipher> cipher_;  // encrypted tables only; the cache holds file bytes
 
     // cursor
     std::uint32_t recno_ = 0;

@@ -39,6 +39,7 @@ void DbfTable::edit() {
         }
         // Another user may have changed the record since it was read.
         file_->readExact(recordOffset(recno_), record_.data(), record_.size());
+        makePlain(record_);
         dropCache();
     }
     saved_ = record_;
@@ -64,11 +65,11 @@ void DbfTable::post() {
             // Exclusive appends gather in the buffer; the file gets them in large writes.
             if (pending_.empty())
                 pendingFirst_ = recno_;
-            pending_ += record_;
+            pending_ += storedForm(record_);
             if (pending_.size() >= kPendingBytes)
                 flushAppends();
         } else {
-            writeRecordBytes(recno_, record_);
+            writeRecordBytes(recno_, storedForm(record_));
         }
     } catch (...) {
         for (std::size_t i = 0; i < prepared; ++i)
@@ -107,7 +108,7 @@ void DbfTable::append() {
         if (!locks_->tryLockRecord(recno))
             throw LockError(path_, "new record " + std::to_string(recno) + " is locked");
         lockedRecno_ = recno;
-        std::string out = blank;
+        std::string out = storedForm(blank);
         out.push_back(kEndOfFile);
         file_->writeAt(recordOffset(recno), out.data(), out.size());
         count_ = recno;
@@ -120,6 +121,13 @@ void DbfTable::append() {
     state_ = State::Append;
     eof_ = bof_ = false;
     position_.reset();
+}
+
+std::string DbfTable::storedForm(const std::string& record) const {
+    std::string stored = record;
+    if (cipher_)
+        cipher_->encode(stored);
+    return stored;
 }
 
 void DbfTable::deleteRecord() {
@@ -154,7 +162,9 @@ void DbfTable::pack(const ProgressFn& progress) {
         file_->readExact(recordOffset(first), chunk.data(), chunk.size());
         kept.clear();
         for (std::uint32_t i = 0; i < n; ++i) {
-            if (chunk[std::size_t{i} * rl] != '*')
+            const char status = chunk[std::size_t{i} * rl];
+            const bool deleted = status == '*' || (cipher_ && status == 'D');
+            if (!deleted)
                 kept.append(chunk, std::size_t{i} * rl, rl);
         }
         if (!kept.empty())

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kvo/settings/company_settings.h"
 #include "kvo/ui/scripted_ui.h"
 #include "zip_fixtures.h"
 
@@ -149,6 +150,7 @@ TEST_F(PackageRetrievalTest, MissingArchiveAsksForAFile) {
     }
 }
 
+// The retrieval proposes the archive name the company load derives: one routine for both.
 TEST(DefaultArchiveName, FromTheCompanyFolderName) {
     const std::pair<const char*, const char*> cases[] = {
         {"ABCDEFGHIJ", "ABCDEFGH.ZIP"},
@@ -161,7 +163,7 @@ TEST(DefaultArchiveName, FromTheCompanyFolderName) {
         {"ABCDEFG.P", "ABCDEFGP.ZIP"},
     };
     for (const auto& [folder, name] : cases)
-        EXPECT_EQ(defaultArchiveName(folder), name) << folder;
+        EXPECT_EQ(derivedZipName(folder), name) << folder;
 }
 
 }  // namespace

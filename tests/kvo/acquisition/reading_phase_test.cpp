@@ -9,6 +9,7 @@
 #include <map>
 
 #include "books/books_builder.h"
+#include "kvo/acquisition/reading_settings_dialog.h"
 #include "kvo/acquisition/string_decoder.h"
 #include "kvo/store/company_load.h"
 #include "kvo/ui/scripted_ui.h"
@@ -42,7 +43,7 @@ class ReadingPhaseTest : public ::testing::Test {
         env_.tempDir = tmp_.path() / "temp";
         // What the company load leaves in the context (the load itself is the store's).
         selectCompany(env_, folder, ctx_);
-        ctx_.settings = CompanySettings(defaultArchiveName(folder), 2024);
+        ctx_.settings = CompanySettings(derivedZipName(folder), 2024);
         ctx_.firma.taxNumber = "12345678";
         ctx_.sourceDir = izvor().string() + "/";
         ctx_.zipName = "PAKET.ZIP";
@@ -303,6 +304,48 @@ TEST_F(ReadingPhaseTest, KindsWithoutTheirTablesAreSwitchedOff) {
         EXPECT_EQ(r.materials, c.omit.count("MATE") == 0);
     }
     expectBooksUnchanged();
+}
+
+TEST_F(ReadingPhaseTest, TheReadingSettingsConfirmedAreWhereTheNextPhaseLooks) {
+    writePackage();
+    const fs::path other = tmp_.path() / "drugje";
+    fs::create_directories(other);
+    fs::rename(izvor() / "PAKET.ZIP", other / "DRUGI.ZIP");
+    ReadingSettings values = readingDialogValues(ctx_);
+    EXPECT_EQ(values.izvor, izvor().string() + "/");
+    EXPECT_EQ(values.imezipa, "PAKET.ZIP");
+    values.izvor = other.string();
+    values.imezipa = "DRUGI.ZIP";
+    values.ftpPrenos = false;
+    IniFile companyFile(fs::path(ctx_.companyDir) / "kvoini.dbf");
+    acceptReadingSettings(values, ctx_, companyFile);
+
+    // No company load in between: the phase finds the archive there without asking.
+    const ReadingPhaseResult r = run();
+    ASSERT_TRUE(r.read) << (ui_.messages().empty() ? "" : ui_.messages().front());
+    EXPECT_TRUE(ui_.callsOf(Kind::ChooseArchive).empty());
+    EXPECT_EQ(ctx_.zipName, "DRUGI.ZIP");
+    EXPECT_EQ(ctx_.sourceDir, withTrailingSeparator(other.string()));
+    const IniFile reread(fs::path(ctx_.companyDir) / "kvoini.dbf");
+    EXPECT_EQ(reread.readString("Setup", "Imezipa"), "DRUGI.ZIP");
+}
+
+TEST_F(ReadingPhaseTest, TheRememberedArchiveIsWrittenEvenWhenTheUnpackingFails) {
+    writePackage();
+    const fs::path other = tmp_.path() / "drugje";
+    fs::create_directories(other);
+    fs::rename(izvor() / "PAKET.ZIP", other / "NOVO.ZIP");
+    ui_.queueArchive(other / "NOVO.ZIP");
+    ui_.queueAnswer(true);  // remember the new name
+    // The unpack folder cannot be made: its parent is a file.
+    test::writeFile(env_.tempDir, "not a folder");
+    const ReadingPhaseResult r = run();
+    EXPECT_FALSE(r.read);
+    EXPECT_EQ(ui_.unusedAnswers(), 0u);
+    const IniFile companyFile(fs::path(ctx_.companyDir) / "kvoini.dbf");
+    EXPECT_EQ(companyFile.readString("Setup", "imezipa"), "NOVO.ZIP");
+    EXPECT_EQ(companyFile.readString("Setup", "izvor"), withTrailingSeparator(other.string()));
+    EXPECT_EQ(ctx_.settings.text("imezipa"), "NOVO.ZIP");
 }
 
 TEST_F(ReadingPhaseTest, TwoLocationsAskAndTheChosenOneMarksTheRun) {

@@ -134,5 +134,22 @@ TEST(RetrievalSettings, PasswordAndKeyFromTheGlobalSettings) {
     EXPECT_EQ(d.key.multiplier, 0x5A5B);
 }
 
+TEST(RetrievalSettings, RegisterPasswordIsTirenaGesloDecodedLikeTheArchivePassword) {
+    test::TempDir dir;
+    const DecoderKey key{0x2468, 0x1357, 0x0F0F};
+    {
+        IniFile file(dir.path() / "KVO.dbf");
+        file.writeInt("Setup", "KodSeme", key.seed);
+        file.writeInt("Setup", "KodMnozitelj", key.multiplier);
+        file.writeInt("Setup", "KodPristevek", key.addend);
+        file.writeString("Setup", "TirenaGeslo", encodeString("Reg!ster-2026", key));
+    }
+    GlobalSettings global = GlobalSettings::load(IniFile(dir.path() / "KVO.dbf"));
+    EXPECT_EQ(registerPasswordOf(global), "Reg!ster-2026");
+    EXPECT_EQ(archivePasswordOf(global), "");  // each secret has its own key
+    global.tirenaGeslo.clear();
+    EXPECT_EQ(registerPasswordOf(global), "");  // empty: the register is read unencrypted
+}
+
 }  // namespace
 }  // namespace kvo

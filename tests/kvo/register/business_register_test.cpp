@@ -5,7 +5,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
+
+#include "kvo/register/register_entry.h"
+#include "kvo/ui/scripted_ui.h"
+#include "xbase/codepage/codepage.h"
 
 namespace kvo {
 namespace {
@@ -57,6 +63,7 @@ class BusinessRegisterTest : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     fs::path dir;
+    ScriptedUi ui;
 };
 
 TEST_F(BusinessRegisterTest, FindsACompanyByTaxNumberAndFillsThePartner) {
@@ -65,13 +72,13 @@ TEST_F(BusinessRegisterTest, FindsACompanyByTaxNumberAndFillsThePartner) {
     EXPECT_FALSE(reg.hasFullText());
     PartnerRecord partner;
     partner.popadavp = "SI";
-    ASSERT_TRUE(reg.getskis("11111111", true, partner));
+    ASSERT_TRUE(reg.getskis("11111111", true, partner, ui));
     EXPECT_EQ(partner.popanazi, "ŠTUDIJ IN RAZVOJ d.o.o.");
     EXPECT_EQ(partner.popaziro, "02011-0012345678");
     EXPECT_EQ(partner.popapost, "2000");
     EXPECT_EQ(partner.popakraj, "MARIBOR");
     EXPECT_EQ(partner.popadavp, "SI");
-    ASSERT_TRUE(reg.getskis("22222222", true, partner));
+    ASSERT_TRUE(reg.getskis("22222222", true, partner, ui));
     EXPECT_EQ(partner.popanazi, "NOVAK");
     EXPECT_EQ(partner.popakraj, "Ljubljana");
 }
@@ -80,14 +87,92 @@ TEST_F(BusinessRegisterTest, AnswersNotFoundWithoutRegisterSettingOrMatch) {
     BusinessRegister reg;
     PartnerRecord partner;
     partner.popanazi = "unchanged";
-    EXPECT_FALSE(reg.getskis("11111111", true, partner));  // not open
+    EXPECT_FALSE(reg.getskis("11111111", true, partner, ui));  // not open
     ASSERT_TRUE(reg.open(dir));
-    EXPECT_FALSE(reg.getskis("11111111", false, partner));  // setting off
-    EXPECT_FALSE(reg.getskis("", true, partner));
-    EXPECT_FALSE(reg.getskis("99999999", true, partner));
+    EXPECT_FALSE(reg.getskis("11111111", false, partner, ui));  // setting off
+    EXPECT_FALSE(reg.getskis("", true, partner, ui));
+    EXPECT_FALSE(reg.getskis("99999999", true, partner, ui));
     EXPECT_EQ(partner.popanazi, "unchanged");
     EXPECT_FALSE(BusinessRegister().open(dir / "missing"));
     EXPECT_FALSE(BusinessRegister().open(""));
+    EXPECT_TRUE(ui.runLog().empty());
+}
+
+// The register as it is distributed: records enciphered under a password, the index plain.
+class EncryptedRegisterTest : public BusinessRegisterTest {
+  protected:
+    void SetUp() override {
+        BusinessRegisterTest::SetUp();
+        const fs::path fixture = fs::path(KVO_TEST_DATA_DIR) / "xbase" / "encrypted";
+        for (const char* name : {"TIRENA.DBF", "TIRENA.NSX"}) {
+            fs::copy_file(fixture / name, dir / name, fs::copy_options::overwrite_existing);
+            fs::permissions(dir / name, fs::perms::owner_write, fs::perm_options::add);
+        }
+        std::ifstream in(fixture / "TIRENA.json");
+        manifest = nlohmann::json::parse(in);
+    }
+    // A manifest field (hex of its Windows-1250 bytes) as UTF-8 text.
+    std::string field(std::size_t record, const char* name) const {
+        const std::string hex = manifest["records"][record][name];
+        std::string bytes;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        return xbase::toUtf8(bytes, xbase::CodePage::Cp1250);
+    }
+
+    nlohmann::json manifest;
+};
+
+TEST_F(EncryptedRegisterTest, WithItsPasswordEveryCompanyIsFoundAndFilled) {
+    BusinessRegister reg;
+    ASSERT_TRUE(reg.open(dir, "Reg!ster-2026"));
+    for (std::size_t i = 0; i < manifest["records"].size(); ++i) {
+        const std::string taxNumber = field(i, "DAVSTEV");
+        PartnerRecord partner;
+        ASSERT_TRUE(reg.getskis(taxNumber, true, partner, ui)) << taxNumber;
+        RegisterEntry entry{taxNumber,
+                            field(i, "MATSTEV"),
+                            field(i, "SEKTOR"),
+                            field(i, "DEJAVNOST"),
+                            field(i, "TR"),
+                            field(i, "NAZIV"),
+                            field(i, "KRATKO"),
+                            field(i, "ULICA"),
+                            field(i, "STEVILKA"),
+                            field(i, "POSTA"),
+                            field(i, "KRAJ")};
+        PartnerRecord expected;
+        polniatirena(entry, expected);
+        EXPECT_EQ(partner.popanazi, expected.popanazi) << taxNumber;
+        EXPECT_EQ(partner.popamat1, expected.popamat1) << taxNumber;
+        EXPECT_EQ(partner.popaziro, expected.popaziro) << taxNumber;
+        EXPECT_EQ(partner.popaulca, expected.popaulca) << taxNumber;
+        EXPECT_EQ(partner.popakraj, expected.popakraj) << taxNumber;
+    }
+    EXPECT_TRUE(ui.runLog().empty());
+}
+
+TEST_F(EncryptedRegisterTest, AWrongPasswordIsNotFoundWithOneWarningAndNoPartnerData) {
+    BusinessRegister reg;
+    ASSERT_TRUE(reg.open(dir, "Napacno!"));
+    PartnerRecord partner;
+    partner.popanazi = "unchanged";
+    EXPECT_FALSE(reg.getskis(field(0, "DAVSTEV"), true, partner, ui));
+    EXPECT_EQ(partner.popanazi, "unchanged");
+    EXPECT_TRUE(partner.popadavs.empty());
+    ASSERT_EQ(ui.runLog().size(), 1u);
+    EXPECT_NE(ui.runLog()[0].find(field(0, "DAVSTEV")), std::string::npos) << ui.runLog()[0];
+    EXPECT_NE(ui.runLog()[0].find("TIRENA"), std::string::npos) << ui.runLog()[0];
+    // A tax number the index does not hold is plainly not found, without a warning.
+    EXPECT_FALSE(reg.getskis("00000001", true, partner, ui));
+    EXPECT_EQ(ui.runLog().size(), 1u);
+}
+
+TEST_F(EncryptedRegisterTest, WithoutAPasswordTheEncryptedRegisterIsNotOpened) {
+    BusinessRegister reg;
+    EXPECT_FALSE(reg.open(dir));
+    PartnerRecord partner;
+    EXPECT_FALSE(reg.getskis(field(0, "DAVSTEV"), true, partner, ui));
 }
 
 }  // namespace

@@ -36,6 +36,19 @@ TEST(DerivedZipNameTest, FollowsTheFolderName) {
     }
 }
 
+TEST(DerivedZipNameTest, CountsCharactersNotBytes) {
+    struct Case {
+        const char* folder;
+        const char* zip;
+    };
+    // Č, Š and Ž take two bytes each in UTF-8; the rules count them as one character.
+    for (const Case c : {Case{"ČEBELA24.P", "ČEBELA24.ZIP"}, Case{"ŠKOFJA4.P", "ŠKOFJA4P.ZIP"},
+                         Case{"ČŠŽ.P", "ČŠŽP.ZIP"}, Case{"ŽŽŽŽŽŽŽŽŽŽ", "ŽŽŽŽŽŽŽŽ.ZIP"},
+                         Case{"ŽABA.Č", "ŽABAČ.ZIP"}, Case{" ŠOLA.P ", "ŠOLAP.ZIP"}}) {
+        EXPECT_EQ(derivedZipName(c.folder), c.zip) << c.folder;
+    }
+}
+
 TEST_F(CompanySettingsTest, StartingValuesAreTheLoadDefaults) {
     EXPECT_EQ(settings.text("PSIF"), "9999");
     EXPECT_EQ(settings.text("imezipa"), "ABC24P.ZIP");
@@ -105,6 +118,53 @@ TEST_F(CompanySettingsTest, TravelOrdersReloadWithTheDialogDefault) {
     EXPECT_TRUE(settings.flag("knzr"));
     EXPECT_EQ(settings.text("izvor"), "a:\\");
     EXPECT_EQ(settings.text("imezipa"), "OWN.ZIP");
+}
+
+TEST_F(CompanySettingsTest, TheDialogReReadKeepsTheLocationAndTheKeysItDoesNotEdit) {
+    const IniFile file = fileWith(
+        "[Setup]\r\nc_ID=1;2\r\nIDPOPA=1\r\nRB_RACN=2\r\nD_RACN=01.02.2024\r\n"
+        "S_RACN=240010\r\nK_STRO=1\r\nSS_GOTO=1\r\nSS_NEKNJIZENI=1\r\n"
+        "SS_NEBRISIPLACILA=1\r\nRR_NEKNJIZENI=1\r\nDDVMT1=T1\r\nDDVMP1=P1\r\n"
+        "FTPprenos=0\r\nDDV2013=1\r\nDDVMM1=M1\r\nRR_VPR=11\r\nRR_VPR_T=12\r\n"
+        "[Setup2]\r\nRR_VPR=21\r\nRR_VPR_T=22\r\n");
+    settings.load(file);
+    // The run chose location 2 and changed what the run changes in memory.
+    settings.setLocationSuffix("2");
+    const std::vector<std::pair<const char*, SettingValue>> changed = {
+        {"RB_RACN", 1},
+        {"D_RACN", Date::fromYmd(2024, 5, 6)},
+        {"S_RACN", std::string("240099")},
+        {"K_STRO", false},
+        {"SS_GOTO", false},
+        {"SS_NEKNJIZENI", false},
+        {"SS_NEBRISIPLACILA", false},
+        {"RR_NEKNJIZENI", false},
+        {"DDVMT1", std::string("X")},
+        {"DDVMP1", std::string("Y")},
+        {"FTPprenos", true},
+        {"DDV2013", false},
+        {"DDVIZ1", std::string("Z1")},  // not in the file: the loaded value is the default
+        {"DDVVV1", std::string("V1")},
+    };
+    for (const auto& [key, value] : changed)
+        settings.set(key, value);
+
+    settings.load(file, DefaultsOf::Dialog);
+    EXPECT_EQ(settings.locationSuffix(), "2");
+    EXPECT_EQ(settings.transactionType("RR_VPR"), "21");  // domestic types: Setup + L too
+    EXPECT_EQ(settings.transactionType("RR_VPR_T"), "22");
+    EXPECT_EQ(settings.integer("RB_RACN"), 1);
+    EXPECT_EQ(settings.date("D_RACN"), Date::fromYmd(2024, 5, 6));
+    EXPECT_EQ(settings.text("S_RACN"), "240099");
+    for (const char* key :
+         {"K_STRO", "SS_GOTO", "SS_NEKNJIZENI", "SS_NEBRISIPLACILA", "RR_NEKNJIZENI", "DDV2013"})
+        EXPECT_FALSE(settings.flag(key)) << key;
+    EXPECT_TRUE(settings.flag("FTPprenos"));
+    EXPECT_EQ(settings.text("DDVMT1"), "X");
+    EXPECT_EQ(settings.text("DDVMP1"), "Y");
+    EXPECT_EQ(settings.text("DDVIZ1"), "Z1");
+    EXPECT_EQ(settings.text("DDVVV1"), "V1");
+    EXPECT_EQ(settings.text("DDVMM1"), "M1");  // re-read: the file has it
 }
 
 TEST_F(CompanySettingsTest, AbroadTypesComeFromTheLocationSection) {

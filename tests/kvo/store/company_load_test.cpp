@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "books/books_builder.h"
+#include "kvo/app/routines.h"
 #include "kvo/ui/scripted_ui.h"
 #include "xbase/error.h"
 
@@ -15,6 +16,47 @@ namespace kvo {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The first page opens on the last area and company used; the window only shows the choice.
+TEST(PreselectLastUsedTest, TakesSkupnoAndUserdirWhenTheyAreListed) {
+    const fs::path root = fs::temp_directory_path() / "kvo-preselect";
+    fs::remove_all(root);
+    for (const char* folder : {"a1/ABC24.P", "a2/XYZ23.P", "a2/QRS24.P"})
+        fs::create_directories(root / folder);
+    const std::string area1 = normaliseArea((root / "a1").string());
+    const std::string area2 = normaliseArea((root / "a2").string());
+    struct Case {
+        std::string skupno, userdir;
+        std::string dataRoot;
+        const char* company;  // nullptr: nothing selected
+    };
+    const Case cases[] = {
+        {area2, "XYZ23.P", area2, "XYZ23.P"},
+        {area2, "ABC24.P", area2, nullptr},          // not in the list of that area
+        {"/nowhere/", "ABC24.P", area1, "ABC24.P"},  // Skupno not an area: the first one
+        {area1, "", area1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skupno + " " + c.userdir);
+        Environment env;
+        env.areaList = (root / "a1").string() + ";" + (root / "a2").string();
+        env.dataRoot = area1;
+        GlobalSettings global;
+        global.skupno = c.skupno;
+        global.userdir = c.userdir;
+        CompanyContext ctx;
+        EXPECT_EQ(preselectLastUsed(env, global, ctx), c.company != nullptr);
+        EXPECT_EQ(env.dataRoot, c.dataRoot);
+        EXPECT_EQ(env.companyList.back(), kSkupnoEntry);
+        if (c.company) {
+            EXPECT_EQ(ctx.companyName, c.company);
+            EXPECT_EQ(ctx.companyDir, c.dataRoot + c.company + "/");
+        } else {
+            EXPECT_TRUE(ctx.companyName.empty());
+        }
+    }
+    fs::remove_all(root);
+}
 
 TEST(IndexKindOfTest, FollowsTheFolderExtension) {
     struct Case {

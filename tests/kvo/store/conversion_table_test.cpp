@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "xbase/error.h"
+
 namespace kvo {
 namespace {
 
@@ -55,6 +57,31 @@ TEST_P(ConversionTableTest, EntriesSurviveReopeningAndDeletedOnesArePackedAway) 
     EXPECT_EQ(konv.table().table().recordCount(), 2u);
     EXPECT_EQ(konv.find("RACN", "240001"), "240101");
     EXPECT_EQ(konv.find("POPA", "00123"), std::nullopt);
+}
+
+TEST_P(ConversionTableTest, AHeldTableStopsTheRebuildBeforeTheIndexIsDeleted) {
+    ConversionTable konv;
+    konv.open(dir, GetParam());
+    konv.close();
+    const fs::path index = dir / ("kvokonv" + indexExtension(GetParam()));
+    ASSERT_TRUE(fs::exists(index));
+    {
+        // Another program has the table open (shared).
+        xbase::DbfOptions options;
+        options.mode = xbase::OpenMode::ReadWrite;
+        options.family =
+            GetParam() == IndexKind::Cdx ? xbase::LockFamily::Cdx : xbase::LockFamily::Nsx;
+        auto other = xbase::DbfTable::open(dir / "kvokonv.dbf", options);
+        try {
+            konv.open(dir, GetParam());
+            ADD_FAILURE() << "opened a table another program holds";
+        } catch (const xbase::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("kvokonv.dbf"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(fs::exists(index));
+    }
+    EXPECT_FALSE(konv.open(dir, GetParam()));
+    EXPECT_EQ(konv.table().orderCount(), 3u);
 }
 
 TEST_P(ConversionTableTest, CachesRoundTripThroughTheTable) {

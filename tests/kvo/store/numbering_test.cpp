@@ -25,6 +25,20 @@ TEST(NumberingTest, SuccessorWalksThroughTheFirstLetterSerial) {
     EXPECT_EQ(n, "24B000");
 }
 
+TEST(NumberingTest, ANumberThatIsNotANumberHasNoSuccessor) {
+    // A blank or letter inside the serial (or a number of the wrong length) is an error, never
+    // the same number again: a loop looking for a free number must end.
+    for (const char* number : {"24 015", "2401A5", "24001 ", "  0015", "24A1 2", "24AB12", "249A12",
+                               "24001", "2400150", ""}) {
+        EXPECT_THROW(successorNumber(number), NumberError) << '"' << number << '"';
+    }
+    try {
+        successorNumber("24 015");
+    } catch (const NumberError& e) {
+        EXPECT_NE(std::string(e.what()).find("24 015"), std::string::npos) << e.what();
+    }
+}
+
 TEST(NumberingTest, ShiftAddsTheLocationDifference) {
     EXPECT_EQ(shiftNumber("200002", 3000), "203002");
     EXPECT_EQ(shiftNumber("000012", 3000), "003012");
