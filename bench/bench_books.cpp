@@ -6,9 +6,12 @@
 //   3. 1 000 000 random seeks of a 6-digit CTRL through the table, the record positioned (in
 //      exclusive use, then again in shared use).
 // Every appended table is verified afterwards (outside the timing): each tag must hold one key
-// per record.
+// per record. Each figure comes twice: per second of elapsed time, and per second of processor
+// time this program used (which says more on a machine busy with other work, but leaves out
+// time spent waiting for the disk).
 // Usage: bench_books [FOLDER] [cdx|nsx]   (defaults: the system's temporary folder, both kinds)
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,14 +33,27 @@ constexpr std::uint32_t kBuilt = 1000000;
 constexpr std::uint32_t kSeeks = 1000000;
 constexpr std::uint32_t kPerTransaction = 100;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+// Processor time (user and system) of this process so far, in seconds.
+double processorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The start of a timed piece of work.
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double processor = processorSeconds();
+};
+
 void report(const char* kind, const char* what, std::uint64_t count, const char* unit,
-            double secs) {
-    std::printf("%s %-28s %9llu %-7s in %6.2f s = %9.0f %s/s\n", kind, what,
-                static_cast<unsigned long long>(count), unit, secs, count / secs, unit);
+            const Stopwatch& since) {
+    const double wall = std::chrono::duration<double>(Clock::now() - since.wall).count();
+    const double processor = processorSeconds() - since.processor;
+    std::printf("%s %-28s %8llu %-7s in %6.2f s = %8.0f %s/s (processor %6.2f s = %8.0f/s)\n", kind,
+                what, static_cast<unsigned long long>(count), unit, wall, count / wall, unit,
+                processor, count / processor);
     std::fflush(stdout);
 }
 
@@ -163,9 +179,9 @@ bool timeAppend(const char* kind, const char* what, const fs::path& path, xbase:
     createBooks(path, family);
     {
         auto t = xbase::IndexedTable::open(path, optionsFor(family, mode));
-        const auto start = Clock::now();
+        const Stopwatch start;
         append(*t, kAppended);
-        report(kind, what, kAppended, "records", secondsSince(start));
+        report(kind, what, kAppended, "records", start);
     }
     return verifyBooks(path, family, kAppended);
 }
@@ -173,12 +189,12 @@ bool timeAppend(const char* kind, const char* what, const fs::path& path, xbase:
 bool timeTransactions(const char* kind, const fs::path& path, xbase::LockFamily family) {
     createBooks(path, family);
     auto t = xbase::IndexedTable::open(path, optionsFor(family, xbase::OpenMode::ReadWrite));
-    const auto start = Clock::now();
+    const Stopwatch start;
     if (!appendInTransactions(*t, kAppended)) {
         std::printf("%s transactions: not built\n", kind);
         return true;
     }
-    report(kind, "append shared, transactions", kAppended, "records", secondsSince(start));
+    report(kind, "append shared, transactions", kAppended, "records", start);
     t.reset();
     return verifyBooks(path, family, kAppended);
 }
@@ -203,13 +219,13 @@ bool timeSeeks(const char* kind, const char* what, const fs::path& path, xbase::
     xbase::DbfTable& table = t->table();
     Lines lines(table, 4);
     std::uint64_t misses = 0;
-    const auto start = Clock::now();
+    const Stopwatch start;
     for (std::uint32_t i = 0; i < kSeeks; ++i) {
         const std::string ctrl = lines.randomCtrl();
         if (!table.seek(ctrl) || table.getRaw(lines.ctrlField()) != ctrl)
             ++misses;
     }
-    report(kind, what, kSeeks, "seeks", secondsSince(start));
+    report(kind, what, kSeeks, "seeks", start);
     if (misses != 0)
         std::printf("  %llu seeks did not position on their control number\n",
                     static_cast<unsigned long long>(misses));
@@ -229,10 +245,10 @@ bool runKind(const fs::path& folder, xbase::LockFamily family) {
     createLines(lines, family);
     {
         auto t = xbase::IndexedTable::open(lines, optionsFor(family, xbase::OpenMode::Exclusive));
-        const auto start = Clock::now();
+        const Stopwatch start;
         t->createTag(t->structuralPath().filename(), "CTRLINDX", "CTRL+STR(INDX,5)");
         t->closeAllIndexes();
-        report(kind, "tag build", kBuilt, "keys", secondsSince(start));
+        report(kind, "tag build", kBuilt, "keys", start);
     }
     good &= timeSeeks(kind, "seeks exclusive", lines, family, xbase::OpenMode::Exclusive);
     good &= timeSeeks(kind, "seeks shared", lines, family, xbase::OpenMode::ReadWrite);

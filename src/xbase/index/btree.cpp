@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "xbase/error.h"
+#include "xbase/index/page_write_buffer.h"
 
 namespace xbase {
 
@@ -81,11 +82,17 @@ void BTree::write(PageId page, const Node& node) {
 }
 
 void BTree::flush() {
-    while (!dirty_.empty()) {
-        const PageId page = *dirty_.begin();
-        write(page, cache_.at(page));
-        dirty_.erase(dirty_.begin());
+    if (dirty_.empty()) {
+        return;
     }
+    PageWriteBuffer out(file_);
+    std::vector<std::uint8_t> bytes;
+    for (const PageId page : dirty_) {
+        codec_.encode(cache_.at(page), page == root_, bytes);
+        out.put(page, bytes);
+    }
+    out.flush();
+    dirty_.clear();
 }
 
 void BTree::releasePage(PageId page) {

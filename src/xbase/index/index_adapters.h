@@ -67,7 +67,6 @@ class NsxIndexFile final : public IndexFile {
                        std::string_view after) override;
     void tablePacked() override;
     IndexVerifyReport verify() override;
-    // NSX files write every change when its access ends; nothing is held back.
     void flush() override;
     void close() override;
     bool isOpen() const override { return file_ != nullptr; }

@@ -26,7 +26,7 @@ std::size_t countLess(const std::vector<KeyEntry>& entries, const KeyEntry& prob
 }  // namespace
 
 NsxTree::NsxTree(File& file, PageFormat format, PageAllocator& allocator, PageId root)
-    : file_(file), format_(std::move(format)), allocator_(allocator), root_(root) {}
+    : file_(file), format_(std::move(format)), allocator_(allocator), root_(root), held_(file) {}
 
 void NsxTree::writeEmptyRoot(File& file, const PageFormat& format, PageId page) {
     const auto bytes = encodePage(format, NsxNode{}, true, std::nullopt);
@@ -45,20 +45,38 @@ const NsxNode& NsxTree::load(PageId page, const std::optional<std::string>& prev
         return it->second;
     if (page == 0 || page % kPageSize != 0)
         corrupt(page, "index tree points to no page");
-    std::vector<std::uint8_t> bytes(kPageSize);
-    file_.readExact(page, bytes.data(), bytes.size());
-    NsxNode node = decodePage(format_, page, bytes, previous);
+    NsxNode node;
+    if (const auto* image = held_.find(page)) {
+        node = decodePage(format_, page, *image, previous);
+    } else {
+        std::vector<std::uint8_t> bytes(kPageSize);
+        file_.readExact(page, bytes.data(), bytes.size());
+        node = decodePage(format_, page, bytes, previous);
+    }
     if (node.leaf && node.entries.empty() && page != root_)
         corrupt(page, "empty leaf below the root");
     return cache_.emplace(page, std::move(node)).first->second;
 }
 
 void NsxTree::store(PageId page, const NsxNode& node, const std::optional<std::string>& previous) {
-    const auto bytes = encodePage(format_, node, page == root_, previous);
+    auto bytes = encodePage(format_, node, page == root_, previous);
     if (!bytes)
         throw Error(format_.path, "internal error: an index page overflowed");
-    file_.writeAt(page, bytes->data(), bytes->size());
+    put(page, std::move(*bytes));
     cache_[page] = node;
+}
+
+void NsxTree::put(PageId page, std::vector<std::uint8_t> image) {
+    if (writeBack_)
+        held_.put(page, std::move(image));
+    else
+        file_.writeAt(page, image.data(), image.size());
+}
+
+void NsxTree::releasePage(PageId page) {
+    held_.drop(page);
+    cache_.erase(page);
+    allocator_.release(page);
 }
 
 const NsxNode& NsxTree::cached(PageId page) const {
@@ -73,10 +91,10 @@ const NsxNode& NsxTree::cached(PageId page) const {
 std::optional<KeyEntry> NsxTree::findUp(PageId page, const std::optional<std::string>& previous,
                                         const KeyEntry& probe, bool strict, int depth) {
     const NsxNode& node = load(page, previous, depth);
-    const auto match = [&](const KeyEntry& e) {
-        return strict ? entryLess(probe, e) : !entryLess(e, probe);
-    };
-    const auto it = std::find_if(node.entries.begin(), node.entries.end(), match);
+    // The first entry after (strict) or not before the probe; pages hold their entries in order.
+    const auto it =
+        strict ? std::upper_bound(node.entries.begin(), node.entries.end(), probe, entryLess)
+               : std::lower_bound(node.entries.begin(), node.entries.end(), probe, entryLess);
     const std::size_t i = static_cast<std::size_t>(it - node.entries.begin());
     if (node.leaf)
         return it == node.entries.end() ? std::nullopt : std::optional<KeyEntry>(*it);
@@ -89,12 +107,14 @@ std::optional<KeyEntry> NsxTree::findUp(PageId page, const std::optional<std::st
 std::optional<KeyEntry> NsxTree::findDown(PageId page, const std::optional<std::string>& previous,
                                           const KeyEntry* probe, bool inclusive, int depth) {
     const NsxNode& node = load(page, previous, depth);
-    const auto below = [&](const KeyEntry& e) {
-        return !probe || (inclusive ? !entryLess(*probe, e) : entryLess(e, *probe));
-    };
-    std::size_t i = 0;
-    while (i < node.entries.size() && below(node.entries[i]))
-        ++i;
+    // How many entries lie before the probe (inclusive: not after it); all without a probe.
+    const auto& entries = node.entries;
+    const std::size_t i = static_cast<std::size_t>(
+        !probe ? entries.size()
+        : inclusive
+            ? std::upper_bound(entries.begin(), entries.end(), *probe, entryLess) - entries.begin()
+            : std::lower_bound(entries.begin(), entries.end(), *probe, entryLess) -
+                  entries.begin());
     if (node.leaf)
         return i > 0 ? std::optional<KeyEntry>(node.entries[i - 1]) : std::nullopt;
     if (auto r =
@@ -109,17 +129,31 @@ std::optional<KeyEntry> NsxTree::first() {
 std::optional<KeyEntry> NsxTree::last() {
     return findDown(root_, std::nullopt, nullptr, true, 0);
 }
+// The searches bisect pages, which assumes their entries in order; an answer on the wrong side
+// of the probe shows a damaged page (and would make a walk go round for ever).
 std::optional<KeyEntry> NsxTree::lowerBound(const KeyEntry& probe) {
-    return findUp(root_, std::nullopt, probe, false, 0);
+    auto e = findUp(root_, std::nullopt, probe, false, 0);
+    if (e && entryLess(*e, probe))
+        corrupt(root_, "index keys out of order");
+    return e;
 }
 std::optional<KeyEntry> NsxTree::after(const KeyEntry& probe) {
-    return findUp(root_, std::nullopt, probe, true, 0);
+    auto e = findUp(root_, std::nullopt, probe, true, 0);
+    if (e && !entryLess(probe, *e))
+        corrupt(root_, "index keys out of order");
+    return e;
 }
 std::optional<KeyEntry> NsxTree::before(const KeyEntry& probe) {
-    return findDown(root_, std::nullopt, &probe, false, 0);
+    auto e = findDown(root_, std::nullopt, &probe, false, 0);
+    if (e && !entryLess(*e, probe))
+        corrupt(root_, "index keys out of order");
+    return e;
 }
 std::optional<KeyEntry> NsxTree::atOrBefore(const KeyEntry& probe) {
-    return findDown(root_, std::nullopt, &probe, true, 0);
+    auto e = findDown(root_, std::nullopt, &probe, true, 0);
+    if (e && entryLess(probe, *e))
+        corrupt(root_, "index keys out of order");
+    return e;
 }
 
 bool NsxTree::containsKey(const std::string& key) {
@@ -198,7 +232,7 @@ void NsxTree::releaseAll() {
     std::vector<PageId> pages;
     collect(root_, std::nullopt, 0, pages);
     for (PageId p : pages)
-        allocator_.release(p);
+        releasePage(p);
     cache_.clear();
 }
 
@@ -242,8 +276,8 @@ bool NsxTree::insert(const KeyEntry& entry) {
 
 void NsxTree::insertIntoLeaf(std::vector<Step>& path, NsxNode node) {
     const Step step = path.back();
-    if (const auto bytes = encodePage(format_, node, step.page == root_, step.previous)) {
-        file_.writeAt(step.page, bytes->data(), bytes->size());
+    if (auto bytes = encodePage(format_, node, step.page == root_, step.previous)) {
+        put(step.page, std::move(*bytes));
         cache_[step.page] = std::move(node);
         return;
     }
@@ -385,8 +419,7 @@ void NsxTree::removeEmptyLeaf(std::vector<Step>& path) {
             store(root_, empty, std::nullopt);
             return;
         }
-        allocator_.release(step.page);
-        cache_.erase(step.page);
+        releasePage(step.page);
         const Step& parent = path.back();
         NsxNode node = cached(parent.page);
         if (node.entries.empty())

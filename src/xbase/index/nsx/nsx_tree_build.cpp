@@ -81,16 +81,16 @@ class NsxTree::Builder {
 
     PageId write(const NsxNode& node, const std::optional<std::string>& previous, bool root) {
         const PageId page = t_.allocator_.allocate();
-        const auto bytes = encodePage(t_.format_, node, root, previous);
+        auto bytes = encodePage(t_.format_, node, root, previous);
         if (!bytes)
             throw Error(t_.format_.path, "internal error: a built index page overflowed");
-        t_.file_.writeAt(page, bytes->data(), bytes->size());
+        t_.put(page, std::move(*bytes));
         return page;
     }
 
     void rewrite(PageId page, const NsxNode& node, const std::optional<std::string>& previous) {
-        const auto bytes = encodePage(t_.format_, node, false, previous);
-        t_.file_.writeAt(page, bytes->data(), bytes->size());
+        auto bytes = encodePage(t_.format_, node, false, previous);
+        t_.put(page, std::move(*bytes));
     }
 
     NsxTree& t_;
