@@ -9,7 +9,8 @@
 // per record. Each figure comes twice: per second of elapsed time, and per second of processor
 // time this program used (which says more on a machine busy with other work, but leaves out
 // time spent waiting for the disk).
-// Usage: bench_books [FOLDER] [cdx|nsx]   (defaults: the system's temporary folder, both kinds)
+// Usage: bench_books [FOLDER] [cdx|nsx|both] [exclusive|shared|transactions|seeks|all]
+// (defaults: the system's temporary folder, both kinds, every part; "seeks" includes the build)
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -232,14 +233,22 @@ bool timeSeeks(const char* kind, const char* what, const fs::path& path, xbase::
     return misses == 0;
 }
 
-bool runKind(const fs::path& folder, xbase::LockFamily family) {
+bool runKind(const fs::path& folder, xbase::LockFamily family, const std::string& part) {
     const char* kind = family == xbase::LockFamily::Nsx ? "NSX" : "CDX";
+    const auto wanted = [&](const char* name) { return part == "all" || part == name; };
     bool good = true;
-    good &= timeAppend(kind, "append exclusive", folder / "APPX.DBF", family,
-                       xbase::OpenMode::Exclusive, appendExclusive);
-    good &= timeAppend(kind, "append shared, record locks", folder / "APPS.DBF", family,
-                       xbase::OpenMode::ReadWrite, appendShared);
-    good &= timeTransactions(kind, folder / "APPT.DBF", family);
+    if (wanted("exclusive")) {
+        good &= timeAppend(kind, "append exclusive", folder / "APPX.DBF", family,
+                           xbase::OpenMode::Exclusive, appendExclusive);
+    }
+    if (wanted("shared")) {
+        good &= timeAppend(kind, "append shared, record locks", folder / "APPS.DBF", family,
+                           xbase::OpenMode::ReadWrite, appendShared);
+    }
+    if (wanted("transactions"))
+        good &= timeTransactions(kind, folder / "APPT.DBF", family);
+    if (!wanted("seeks"))
+        return good;
 
     const fs::path lines = folder / "LINES.DBF";
     createLines(lines, family);
@@ -259,15 +268,16 @@ bool runKind(const fs::path& folder, xbase::LockFamily family) {
 
 int main(int argc, char** argv) {
     const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-    const std::string only = argc > 2 ? argv[2] : "";
+    const std::string kinds = argc > 2 ? argv[2] : "both";
+    const std::string part = argc > 3 ? argv[3] : "all";
     const fs::path folder = base / ("kvo_bench_books_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     bool good = true;
     try {
-        if (only != "nsx")
-            good &= runKind(folder, xbase::LockFamily::Cdx);
-        if (only != "cdx")
-            good &= runKind(folder, xbase::LockFamily::Nsx);
+        if (kinds != "nsx")
+            good &= runKind(folder, xbase::LockFamily::Cdx, part);
+        if (kinds != "cdx")
+            good &= runKind(folder, xbase::LockFamily::Nsx, part);
     } catch (const std::exception& e) {
         std::printf("bench_books: %s\n", e.what());
         good = false;

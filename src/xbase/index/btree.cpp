@@ -473,6 +473,10 @@ void BTree::build(const std::vector<KeyEntry>& sorted, const ProgressFn& progres
     }
     const std::size_t total = level.size();
     std::size_t written = 0;
+    // Pages below the root go to the file at once, in large runs, before the root that makes
+    // them reachable; they are not cached.
+    PageWriteBuffer out(file_);
+    std::vector<std::uint8_t> bytes;
     while (level.size() > 1) {
         std::vector<PageId> pages(level.size());
         for (auto& page : pages) {
@@ -484,7 +488,8 @@ void BTree::build(const std::vector<KeyEntry>& sorted, const ProgressFn& progres
         for (std::size_t i = 0; i < level.size(); ++i) {
             level[i].left = i == 0 ? kNoPage : pages[i - 1];
             level[i].right = i + 1 == level.size() ? kNoPage : pages[i + 1];
-            store(pages[i], level[i]);
+            codec_.encode(level[i], false, bytes);
+            out.put(pages[i], bytes);
             parent.entries.push_back(level[i].entries.back());
             parent.children.push_back(pages[i]);
             if (!codec_.fits(parent)) {
@@ -503,6 +508,7 @@ void BTree::build(const std::vector<KeyEntry>& sorted, const ProgressFn& progres
         above.push_back(std::move(parent));
         level = std::move(above);
     }
+    out.flush();
     store(root_, level.front());
     if (progress) {
         progress(100);

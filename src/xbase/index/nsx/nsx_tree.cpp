@@ -59,11 +59,34 @@ const NsxNode& NsxTree::load(PageId page, const std::optional<std::string>& prev
 }
 
 void NsxTree::store(PageId page, const NsxNode& node, const std::optional<std::string>& previous) {
+    if (writeBack_) {
+        // Coded when flushed, as it is now: after `previous`, with the root bit it has now.
+        if (!node.leaf && node.entries.size() > branchCapacity(format_.keyLength))
+            throw Error(format_.path, "internal error: an index page overflowed");
+        dirty_[page] = Dirty{previous, page == root_};
+        cache_[page] = node;
+        return;
+    }
     auto bytes = encodePage(format_, node, page == root_, previous);
     if (!bytes)
         throw Error(format_.path, "internal error: an index page overflowed");
+    NsxNode& kept = cache_[page] = node;
+    if (node.leaf) {
+        kept.bodyBytes = ((*bytes)[4] | ((*bytes)[5] << 8)) - static_cast<int>(kLeafHeader);
+        kept.sizedAfter = previous;
+    }
     put(page, std::move(*bytes));
-    cache_[page] = node;
+}
+
+void NsxTree::flush() {
+    for (const auto& [page, dirty] : dirty_) {
+        auto bytes = encodePage(format_, cached(page), dirty.root, dirty.previous);
+        if (!bytes)
+            throw Error(format_.path, "internal error: an index page overflowed");
+        held_.put(page, std::move(*bytes));
+    }
+    dirty_.clear();
+    held_.flush();
 }
 
 void NsxTree::put(PageId page, std::vector<std::uint8_t> image) {
@@ -74,6 +97,7 @@ void NsxTree::put(PageId page, std::vector<std::uint8_t> image) {
 }
 
 void NsxTree::releasePage(PageId page) {
+    dirty_.erase(page);
     held_.drop(page);
     cache_.erase(page);
     allocator_.release(page);
@@ -268,17 +292,35 @@ bool NsxTree::insert(const KeyEntry& entry) {
     const std::size_t pos = path.back().child;
     if (pos < node.entries.size() && node.entries[pos] == entry)
         return false;
+    const int width = std::max(node.recnoWidth, recnoWidthFor(entry.recno));
+    const std::optional<std::string>& previous = path.back().previous;
+    if (node.bodyBytes >= 0 && width == node.recnoWidth && node.sizedAfter == previous) {
+        // Only the new entry and the one after it change their coding.
+        const std::string* before =
+            pos > 0 ? &node.entries[pos - 1].key : (previous ? &*previous : nullptr);
+        node.bodyBytes += leafEntryBytes(format_, entry, before, width);
+        if (pos < node.entries.size()) {
+            node.bodyBytes += leafEntryBytes(format_, node.entries[pos], &entry.key, width) -
+                              leafEntryBytes(format_, node.entries[pos], before, width);
+        }
+    } else {
+        node.bodyBytes = -1;
+    }
     node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(pos), entry);
-    node.recnoWidth = std::max(node.recnoWidth, recnoWidthFor(entry.recno));
+    node.recnoWidth = width;
     insertIntoLeaf(path, std::move(node));
     return true;
 }
 
 void NsxTree::insertIntoLeaf(std::vector<Step>& path, NsxNode node) {
     const Step step = path.back();
-    if (auto bytes = encodePage(format_, node, step.page == root_, step.previous)) {
-        put(step.page, std::move(*bytes));
-        cache_[step.page] = std::move(node);
+    if (node.bodyBytes < 0 || node.sizedAfter != step.previous) {
+        node.bodyBytes = static_cast<int>(
+            encodeLeafEntries(format_, node.entries, step.previous, node.recnoWidth).bytes.size());
+        node.sizedAfter = step.previous;
+    }
+    if (kLeafHeader + static_cast<std::size_t>(node.bodyBytes) <= kPageSize) {
+        store(step.page, node, step.previous);
         return;
     }
     const LeafBody body = encodeLeafEntries(format_, node.entries, step.previous, node.recnoWidth);
@@ -402,6 +444,7 @@ void NsxTree::eraseFromLeaf(std::vector<Step>& path, NsxNode node, std::size_t i
     const Step step = path.back();
     if (node.entries.size() > 1 || step.page == root_) {
         node.entries.erase(node.entries.begin() + static_cast<std::ptrdiff_t>(index));
+        node.bodyBytes = -1;
         store(step.page, node, step.previous);
         return;
     }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -79,8 +80,8 @@ class NsxTree {
     // else reads the file). Off by default: every change is written at once.
     void setWriteBack(bool on) { writeBack_ = on; }
     // Writes every page held back.
-    void flush() { held_.flush(); }
-    std::size_t heldPages() const { return held_.size(); }
+    void flush();
+    std::size_t heldPages() const { return held_.size() + dirty_.size(); }
     // Forgets cached pages (after writing held ones).
     void dropCache() {
         flush();
@@ -127,7 +128,14 @@ class NsxTree {
     PageAllocator& allocator_;
     PageId root_;
     std::unordered_map<PageId, NsxNode> cache_;
-    PageWriteBuffer held_;
+    // Write-back: pages changed since the last flush, coded when flushed; each with the key its
+    // first entry is coded after and whether it was the root when stored.
+    struct Dirty {
+        std::optional<std::string> previous;
+        bool root = false;
+    };
+    std::map<PageId, Dirty> dirty_;
+    PageWriteBuffer held_;  // page images waiting for the file (bulk builds, flushes)
     bool writeBack_ = false;
 };
 

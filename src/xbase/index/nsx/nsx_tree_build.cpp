@@ -107,15 +107,27 @@ class NsxTree::Builder {
 void NsxTree::build(const std::vector<KeyEntry>& sorted, std::uint32_t maxRecno,
                     const ProgressFn& progress) {
     releaseAll();
-    Builder builder(*this, recnoWidthFor(maxRecno));
-    int reported = -1;
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        builder.add(sorted[i]);
-        const int percent = static_cast<int>(i * 100 / sorted.size());
-        if (progress && percent != reported)
-            progress(reported = percent);
+    // The pages are held back while the tree grows and go to the file in large runs once it is
+    // complete (in write-back mode with the tree's other held pages).
+    const bool writeBack = writeBack_;
+    writeBack_ = true;
+    try {
+        Builder builder(*this, recnoWidthFor(maxRecno));
+        int reported = -1;
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            builder.add(sorted[i]);
+            const int percent = static_cast<int>(i * 100 / sorted.size());
+            if (progress && percent != reported)
+                progress(reported = percent);
+        }
+        root_ = builder.finish();
+    } catch (...) {
+        writeBack_ = writeBack;
+        throw;
     }
-    root_ = builder.finish();
+    writeBack_ = writeBack;
+    if (!writeBack_)
+        flush();
     cache_.clear();
     if (progress)
         progress(100);
