@@ -66,13 +66,13 @@ const Node& BTree::load(PageId page) {
     return cache_.emplace(page, std::move(node)).first->second;
 }
 
-void BTree::store(PageId page, const Node& node) {
-    cache_[page] = node;
+void BTree::store(PageId page, Node node) {
     if (writeBack_) {
         dirty_.insert(page);
     } else {
         write(page, node);
     }
+    cache_[page] = std::move(node);
 }
 
 void BTree::write(PageId page, const Node& node) {
@@ -256,15 +256,16 @@ void BTree::propagateLast(const std::vector<Step>& path, const Node& node) {
     if (node.entries.empty()) {
         return;
     }
-    const KeyEntry& last = node.entries.back();
+    const KeyEntry last = node.entries.back();  // a copy: `node` may be a cached page
     for (auto step = path.rbegin(); step != path.rend(); ++step) {
         Node parent = load(step->page);
         if (parent.entries[step->index] == last) {
             return;
         }
         parent.entries[step->index] = last;
-        store(step->page, parent);
-        if (step->index + 1 != parent.entries.size()) {
+        const bool lastChild = step->index + 1 == parent.entries.size();
+        store(step->page, std::move(parent));
+        if (!lastChild) {
             return;
         }
     }
@@ -285,7 +286,7 @@ std::pair<Node, Node> BTree::split(const Node& node) const {
 void BTree::setLink(PageId page, bool leftSide, PageId target) {
     Node node = load(page);
     (leftSide ? node.left : node.right) = target;
-    store(page, node);
+    store(page, std::move(node));
 }
 
 void BTree::splitRoot(const Node& node) {
@@ -330,8 +331,8 @@ void BTree::rebalanceAfterGrowth(std::vector<Step>& path, PageId page, Node node
         page = step.page;
         node = std::move(parent);
     }
-    store(page, node);
-    propagateLast(path, node);
+    store(page, std::move(node));
+    propagateLast(path, cache_.at(page));
 }
 
 bool BTree::erase(const KeyEntry& entry) {
@@ -375,8 +376,8 @@ void BTree::rebalanceAfterShrink(std::vector<Step>& path, PageId page, Node node
     if (page != root_ && mergeWithNeighbour(path, page, node)) {
         return;
     }
-    store(page, node);
-    propagateLast(path, node);
+    store(page, std::move(node));
+    propagateLast(path, cache_.at(page));
 }
 
 // Joins a page that lost entries with a neighbour under the same parent when both fit into one
@@ -509,7 +510,7 @@ void BTree::build(const std::vector<KeyEntry>& sorted, const ProgressFn& progres
         level = std::move(above);
     }
     out.flush();
-    store(root_, level.front());
+    store(root_, std::move(level.front()));
     if (progress) {
         progress(100);
     }

@@ -58,24 +58,24 @@ const NsxNode& NsxTree::load(PageId page, const std::optional<std::string>& prev
     return cache_.emplace(page, std::move(node)).first->second;
 }
 
-void NsxTree::store(PageId page, const NsxNode& node, const std::optional<std::string>& previous) {
+void NsxTree::store(PageId page, NsxNode node, const std::optional<std::string>& previous) {
     if (writeBack_) {
         // Coded when flushed, as it is now: after `previous`, with the root bit it has now.
         if (!node.leaf && node.entries.size() > branchCapacity(format_.keyLength))
             throw Error(format_.path, "internal error: an index page overflowed");
         dirty_[page] = Dirty{previous, page == root_};
-        cache_[page] = node;
+        cache_[page] = std::move(node);
         return;
     }
     auto bytes = encodePage(format_, node, page == root_, previous);
     if (!bytes)
         throw Error(format_.path, "internal error: an index page overflowed");
-    NsxNode& kept = cache_[page] = node;
     if (node.leaf) {
-        kept.bodyBytes = ((*bytes)[4] | ((*bytes)[5] << 8)) - static_cast<int>(kLeafHeader);
-        kept.sizedAfter = previous;
+        node.bodyBytes = ((*bytes)[4] | ((*bytes)[5] << 8)) - static_cast<int>(kLeafHeader);
+        node.sizedAfter = previous;
     }
     put(page, std::move(*bytes));
+    cache_[page] = std::move(node);
 }
 
 void NsxTree::flush() {
@@ -320,7 +320,7 @@ void NsxTree::insertIntoLeaf(std::vector<Step>& path, NsxNode node) {
         node.sizedAfter = step.previous;
     }
     if (kLeafHeader + static_cast<std::size_t>(node.bodyBytes) <= kPageSize) {
-        store(step.page, node, step.previous);
+        store(step.page, std::move(node), step.previous);
         return;
     }
     const LeafBody body = encodeLeafEntries(format_, node.entries, step.previous, node.recnoWidth);
@@ -342,13 +342,13 @@ void NsxTree::insertIntoLeaf(std::vector<Step>& path, NsxNode node) {
     path.pop_back();
     if (path.empty()) {
         growRoot(promoted, step.page, rightPage);
-        store(step.page, left, step.previous);
-        store(rightPage, right, promoted.key);
+        store(step.page, std::move(left), step.previous);
+        store(rightPage, std::move(right), promoted.key);
         store(root_, cached(root_), std::nullopt);
         return;
     }
-    store(step.page, left, step.previous);
-    store(rightPage, right, promoted.key);
+    store(step.page, std::move(left), step.previous);
+    store(rightPage, std::move(right), promoted.key);
     insertIntoBranch(path, promoted, rightPage);
 }
 
@@ -370,7 +370,7 @@ void NsxTree::insertIntoBranch(std::vector<Step>& path, KeyEntry key, PageId rig
     node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(p), key);
     node.children.insert(node.children.begin() + static_cast<std::ptrdiff_t>(p) + 1, right);
     if (node.entries.size() <= branchCapacity(format_.keyLength)) {
-        store(step.page, node, step.previous);
+        store(step.page, std::move(node), step.previous);
         return;
     }
     // The middle key moves up; when the new key lands just past the middle it moves up itself.
@@ -390,13 +390,13 @@ void NsxTree::insertIntoBranch(std::vector<Step>& path, KeyEntry key, PageId rig
     const PageId upperPage = allocator_.allocate();
     if (path.empty()) {
         growRoot(promoted, step.page, upperPage);
-        store(step.page, left, step.previous);
-        store(upperPage, upper, std::nullopt);
+        store(step.page, std::move(left), step.previous);
+        store(upperPage, std::move(upper), std::nullopt);
         store(root_, cached(root_), std::nullopt);
         return;
     }
-    store(step.page, left, step.previous);
-    store(upperPage, upper, std::nullopt);
+    store(step.page, std::move(left), step.previous);
+    store(upperPage, std::move(upper), std::nullopt);
     insertIntoBranch(path, promoted, upperPage);
 }
 
@@ -426,7 +426,7 @@ bool NsxTree::erase(const KeyEntry& entry) {
         NsxNode leaf = cached(path.back().page);
         const KeyEntry successor = leaf.entries.at(0);
         branch.entries[i] = successor;
-        store(path[at].page, branch, path[at].previous);
+        store(path[at].page, std::move(branch), path[at].previous);
         for (std::size_t j = at + 1; j < path.size(); ++j)
             path[j].previous = successor.key;
         eraseFromLeaf(path, std::move(leaf), 0);
@@ -445,7 +445,7 @@ void NsxTree::eraseFromLeaf(std::vector<Step>& path, NsxNode node, std::size_t i
     if (node.entries.size() > 1 || step.page == root_) {
         node.entries.erase(node.entries.begin() + static_cast<std::ptrdiff_t>(index));
         node.bodyBytes = -1;
-        store(step.page, node, step.previous);
+        store(step.page, std::move(node), step.previous);
         return;
     }
     removeEmptyLeaf(path);
@@ -459,7 +459,7 @@ void NsxTree::removeEmptyLeaf(std::vector<Step>& path) {
         path.pop_back();
         if (step.page == root_) {
             NsxNode empty;
-            store(root_, empty, std::nullopt);
+            store(root_, std::move(empty), std::nullopt);
             return;
         }
         releasePage(step.page);
@@ -478,7 +478,7 @@ void NsxTree::removeEmptyLeaf(std::vector<Step>& path) {
                                1);
             node.children.erase(node.children.begin() + static_cast<std::ptrdiff_t>(parent.child));
         }
-        store(parent.page, node, parent.previous);
+        store(parent.page, std::move(node), parent.previous);
         insert(moved);
         return;
     }

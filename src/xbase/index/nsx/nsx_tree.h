@@ -97,7 +97,7 @@ class NsxTree {
     class Builder;
 
     const NsxNode& load(PageId page, const std::optional<std::string>& previous, int depth);
-    void store(PageId page, const NsxNode& node, const std::optional<std::string>& previous);
+    void store(PageId page, NsxNode node, const std::optional<std::string>& previous);
     // Writes (or, in write-back mode, holds) the image of a page.
     void put(PageId page, std::vector<std::uint8_t> image);
     // Gives a page of the tree back to the allocator.

@@ -12,11 +12,11 @@ class NsxTree::Builder {
     Builder(NsxTree& tree, int recnoWidth) : t_(tree) { leaf_.recnoWidth = recnoWidth; }
 
     void add(const KeyEntry& e) {
-        const auto& prev = leaf_.entries.empty()
-                               ? leafPrevious_
-                               : std::optional<std::string>(leaf_.entries.back().key);
-        const std::size_t size =
-            encodeLeafEntries(t_.format_, {e}, prev, leaf_.recnoWidth).bytes.size();
+        const std::string* prev = !leaf_.entries.empty() ? &leaf_.entries.back().key
+                                  : leafPrevious_        ? &*leafPrevious_
+                                                         : nullptr;
+        const auto size =
+            static_cast<std::size_t>(leafEntryBytes(t_.format_, e, prev, leaf_.recnoWidth));
         if (kLeafHeader + leafBytes_ + size <= kPageSize) {
             leaf_.entries.push_back(e);
             leafBytes_ += size;
