@@ -14,7 +14,7 @@ namespace xbase {
 namespace {
 
 constexpr char kEndOfFile = 0x1A;
-// Records read in one call while browsing.
+// Records read in one call while reading in sequence.
 constexpr std::size_t kCacheBytes = 128 * 1024;
 
 std::string upperAscii(std::string s) {
@@ -221,18 +221,27 @@ std::uint32_t DbfTable::recordCount() {
 
 void DbfTable::dropCache() {
     cacheCount_ = 0;
+    lastRead_ = 0;
 }
 
 void DbfTable::readRecord(std::uint32_t recno, bool backward) {
     const std::size_t rl = header_.recordLength();
+    // Other programs change a shared table at any time: a record comes from the file each time
+    // it is reached, never from what was read before.
+    if (locks_)
+        dropCache();
     if (!pending_.empty() && recno >= pendingFirst_) {
         record_.assign(pending_, (recno - pendingFirst_) * rl, rl);
     } else if (cacheCount_ > 0 && recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_) {
         record_.assign(cache_, (recno - cacheFirst_) * rl, rl);
     } else {
         const std::uint32_t inFile = pending_.empty() ? count_ : pendingFirst_ - 1;
+        // A record that continues the walk of the previous one brings its followers along; any
+        // other (a seek, a walk through an index) is read alone.
+        const bool inSequence =
+            lastRead_ != 0 && (backward ? recno + 1 == lastRead_ : recno == lastRead_ + 1);
         const std::uint32_t per =
-            static_cast<std::uint32_t>(std::max<std::size_t>(1, kCacheBytes / rl));
+            inSequence ? static_cast<std::uint32_t>(std::max<std::size_t>(1, kCacheBytes / rl)) : 1;
         std::uint32_t first = backward && recno > per ? recno - per + 1 : backward ? 1 : recno;
         std::uint32_t last = std::min(inFile, first + per - 1);
         if (last < recno)
@@ -247,6 +256,7 @@ void DbfTable::readRecord(std::uint32_t recno, bool backward) {
         record_.assign(cache_, (recno - first) * rl, rl);
     }
     makePlain(record_);
+    lastRead_ = recno;
 }
 
 void DbfTable::writeRecordBytes(std::uint32_t recno, const std::string& bytes) {

@@ -307,9 +307,10 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
     State state_ = State::Browse;
     std::uint32_t lockedRecno_ = 0;
 
-    // read cache: whole records read in one call
+    // read cache: whole records read in one call while reading in sequence
     std::string cache_;
     std::uint32_t cacheFirst_ = 0, cacheCount_ = 0;
+    std::uint32_t lastRead_ = 0;  // the record readRecord gave last; 0 after dropCache
     // exclusive appends not yet written (an appended record joins when it is posted)
     std::string pending_;
     std::uint32_t pendingFirst_ = 0;

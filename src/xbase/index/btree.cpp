@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "xbase/error.h"
+#include "xbase/index/page_write_buffer.h"
 
 namespace xbase {
 
@@ -65,13 +66,13 @@ const Node& BTree::load(PageId page) {
     return cache_.emplace(page, std::move(node)).first->second;
 }
 
-void BTree::store(PageId page, const Node& node) {
-    cache_[page] = node;
+void BTree::store(PageId page, Node node) {
     if (writeBack_) {
         dirty_.insert(page);
     } else {
         write(page, node);
     }
+    cache_[page] = std::move(node);
 }
 
 void BTree::write(PageId page, const Node& node) {
@@ -81,11 +82,17 @@ void BTree::write(PageId page, const Node& node) {
 }
 
 void BTree::flush() {
-    while (!dirty_.empty()) {
-        const PageId page = *dirty_.begin();
-        write(page, cache_.at(page));
-        dirty_.erase(dirty_.begin());
+    if (dirty_.empty()) {
+        return;
     }
+    PageWriteBuffer out(file_);
+    std::vector<std::uint8_t> bytes;
+    for (const PageId page : dirty_) {
+        codec_.encode(cache_.at(page), page == root_, bytes);
+        out.put(page, bytes);
+    }
+    out.flush();
+    dirty_.clear();
 }
 
 void BTree::releasePage(PageId page) {
@@ -249,15 +256,16 @@ void BTree::propagateLast(const std::vector<Step>& path, const Node& node) {
     if (node.entries.empty()) {
         return;
     }
-    const KeyEntry& last = node.entries.back();
+    const KeyEntry last = node.entries.back();  // a copy: `node` may be a cached page
     for (auto step = path.rbegin(); step != path.rend(); ++step) {
         Node parent = load(step->page);
         if (parent.entries[step->index] == last) {
             return;
         }
         parent.entries[step->index] = last;
-        store(step->page, parent);
-        if (step->index + 1 != parent.entries.size()) {
+        const bool lastChild = step->index + 1 == parent.entries.size();
+        store(step->page, std::move(parent));
+        if (!lastChild) {
             return;
         }
     }
@@ -278,7 +286,7 @@ std::pair<Node, Node> BTree::split(const Node& node) const {
 void BTree::setLink(PageId page, bool leftSide, PageId target) {
     Node node = load(page);
     (leftSide ? node.left : node.right) = target;
-    store(page, node);
+    store(page, std::move(node));
 }
 
 void BTree::splitRoot(const Node& node) {
@@ -323,8 +331,8 @@ void BTree::rebalanceAfterGrowth(std::vector<Step>& path, PageId page, Node node
         page = step.page;
         node = std::move(parent);
     }
-    store(page, node);
-    propagateLast(path, node);
+    store(page, std::move(node));
+    propagateLast(path, cache_.at(page));
 }
 
 bool BTree::erase(const KeyEntry& entry) {
@@ -368,8 +376,8 @@ void BTree::rebalanceAfterShrink(std::vector<Step>& path, PageId page, Node node
     if (page != root_ && mergeWithNeighbour(path, page, node)) {
         return;
     }
-    store(page, node);
-    propagateLast(path, node);
+    store(page, std::move(node));
+    propagateLast(path, cache_.at(page));
 }
 
 // Joins a page that lost entries with a neighbour under the same parent when both fit into one
@@ -466,6 +474,10 @@ void BTree::build(const std::vector<KeyEntry>& sorted, const ProgressFn& progres
     }
     const std::size_t total = level.size();
     std::size_t written = 0;
+    // Pages below the root go to the file at once, in large runs, before the root that makes
+    // them reachable; they are not cached.
+    PageWriteBuffer out(file_);
+    std::vector<std::uint8_t> bytes;
     while (level.size() > 1) {
         std::vector<PageId> pages(level.size());
         for (auto& page : pages) {
@@ -477,7 +489,8 @@ void BTree::build(const std::vector<KeyEntry>& sorted, const ProgressFn& progres
         for (std::size_t i = 0; i < level.size(); ++i) {
             level[i].left = i == 0 ? kNoPage : pages[i - 1];
             level[i].right = i + 1 == level.size() ? kNoPage : pages[i + 1];
-            store(pages[i], level[i]);
+            codec_.encode(level[i], false, bytes);
+            out.put(pages[i], bytes);
             parent.entries.push_back(level[i].entries.back());
             parent.children.push_back(pages[i]);
             if (!codec_.fits(parent)) {
@@ -496,7 +509,8 @@ void BTree::build(const std::vector<KeyEntry>& sorted, const ProgressFn& progres
         above.push_back(std::move(parent));
         level = std::move(above);
     }
-    store(root_, level.front());
+    out.flush();
+    store(root_, std::move(level.front()));
     if (progress) {
         progress(100);
     }

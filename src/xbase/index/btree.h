@@ -89,7 +89,7 @@ class BTree {
         std::size_t index;  // which child was taken
     };
     const Node& load(PageId page);
-    void store(PageId page, const Node& node);
+    void store(PageId page, Node node);
     void write(PageId page, const Node& node);
     void releasePage(PageId page);
     PageId descend(const KeyEntry& probe, std::vector<Step>* path);

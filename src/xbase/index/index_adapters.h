@@ -76,7 +76,6 @@ class NsxIndexFile final : public IndexFile {
                       std::string_view after) override;
     void abandonWrite() override;
     IndexVerifyReport verify() override;
-    // NSX files write every change when its access ends; nothing is held back.
     void flush() override;
     void reload() override;
     File& file() override;

@@ -19,7 +19,7 @@ CdxOptions cdxOptions(const IndexFileOptions& o) {
 }
 
 nsx::NsxOptions nsxOptions(const IndexFileOptions& o) {
-    return nsx::NsxOptions{o.shared, o.lockPolicy};
+    return nsx::NsxOptions{o.shared, o.lockPolicy, o.writeBack};
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ struct IndexTagSpec {
 struct IndexFileOptions {
     bool shared = false;  // lock around every access and watch the change counter
     LockPolicy lockPolicy{};
-    // Exclusive use of a CDX file only: keep changed pages until flush() or close.
+    // Exclusive use only: keep changed pages until flush() or close.
     bool writeBack = false;
 };
 

@@ -80,7 +80,7 @@ IndexVerifyReport NsxIndexFile::verify() {
 }
 
 void NsxIndexFile::flush() {
-    nsx();  // only checks that the file is open: every write reached it already
+    nsx().flush();
 }
 
 void NsxIndexFile::reload() {
@@ -101,7 +101,11 @@ File& NsxIndexFile::file() {
 }
 
 void NsxIndexFile::close() {
-    file_.reset();
+    if (file_) {
+        // Flush first so that a failing write is seen; the destructor would swallow it.
+        auto closing = std::move(file_);
+        closing->flush();
+    }
 }
 
 }  // namespace xbase

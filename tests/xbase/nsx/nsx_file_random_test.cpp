@@ -1,7 +1,8 @@
 // Randomized record writes on an NSX file with a plain, a UNIQUE, a DESCENDING and a FOR tag,
 // mixed with tag re-creation, rebuilds and reopening from the bytes; after each batch every
 // tag must hold exactly what a model of the same updates holds and the file must verify with
-// every page accounted for. *_Long runs the same with many more steps.
+// every page accounted for. Pages held back (write-back, exclusive use) must leave the same
+// bytes as pages written at once. *_Long runs the same with many more steps.
 
 #include <gtest/gtest.h>
 
@@ -114,8 +115,9 @@ void check(NsxFile& index, const Model& model) {
     }
 }
 
-void run(unsigned seed, int steps) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
+// Runs `steps` random steps; the file's bytes after closing go to `bytes`.
+void run(unsigned seed, int steps, bool writeBack, std::string& bytes) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + (writeBack ? ", write-back" : ""));
     std::mt19937 rng(seed);
     const auto pick = [&](int lo, int hi) {
         return std::uniform_int_distribution<int>(lo, hi)(rng);
@@ -135,7 +137,9 @@ void run(unsigned seed, int steps) {
     MemoryFileSystem fs;
     Table table;
     Model model;
-    auto index = NsxFile::create(fs.create("f.nsx", OpenMode::ReadWrite), keys);
+    NsxOptions options;
+    options.writeBack = writeBack;
+    auto index = NsxFile::create(fs.create("f.nsx", OpenMode::ReadWrite), keys, options);
     for (const auto& s : specs())
         index->createTag(s, table);
     for (int step = 1; step <= steps; ++step) {
@@ -163,23 +167,31 @@ void run(unsigned seed, int steps) {
                 model.rebuild(t, table);
         } else {
             index.reset();
-            index = NsxFile::open(fs.open("f.nsx", OpenMode::ReadWrite), keys);
+            index = NsxFile::open(fs.open("f.nsx", OpenMode::ReadWrite), keys, options);
         }
         if (step % 250 == 0) {
             ASSERT_NO_FATAL_FAILURE(check(*index, model));
         }
     }
     ASSERT_NO_FATAL_FAILURE(check(*index, model));
+    index.reset();
+    bytes = fs.contents("f.nsx");
 }
 
 TEST(NsxFileRandom, WritesTagsRebuildsReopens) {
-    for (unsigned seed = 1; seed <= 3; ++seed)
-        run(seed, 1500);
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        std::string direct, held;
+        ASSERT_NO_FATAL_FAILURE(run(seed, 1500, false, direct));
+        ASSERT_NO_FATAL_FAILURE(run(seed, 1500, true, held));
+        EXPECT_TRUE(direct == held) << "seed " << seed << ": held-back pages left other bytes";
+    }
 }
 
 TEST(NsxFileRandom, WritesTagsRebuildsReopens_Long) {
-    for (unsigned seed = 100; seed < 104; ++seed)
-        run(seed, 12000);
+    for (unsigned seed = 100; seed < 104; ++seed) {
+        std::string bytes;
+        ASSERT_NO_FATAL_FAILURE(run(seed, 12000, seed % 2 == 0, bytes));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "xbase/error.h"
 #include "xbase/index/cdx/cdx_bytes.h"
+#include "xbase/index/page_write_buffer.h"
 
 namespace xbase {
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr int kDirectoryKeyLength = 10;
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
-constexpr std::size_t kMaxDirtyPages = 8192;  // 4 MiB of held-back pages
 
 std::string upperAscii(std::string_view text) {
     std::string out(text);
@@ -284,17 +284,16 @@ void CdxFile::finishWrite() {
     ++counter_;
     headerDirty_ = true;
     if (!options_.writeBack) {
+        // No sync: other processes read the change through the same page cache; durability is
+        // the business of whoever commits a group of writes, not of every record.
         writeCounter();
-        if (lock_) {
-            file_->sync();
-        }
         return;
     }
     std::size_t dirty = directory_->dirtyPages();
     for (auto& t : tags_) {
         dirty += t->tree().dirtyPages();
     }
-    if (dirty > kMaxDirtyPages) {
+    if (dirty > kMaxHeldPages) {
         flush();
     }
 }

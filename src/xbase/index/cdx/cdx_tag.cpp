@@ -6,6 +6,7 @@
 #include "xbase/error.h"
 #include "xbase/index/cdx/cdx_file.h"
 #include "xbase/index/key_encoding.h"
+#include "xbase/index/tag_entries.h"
 
 namespace xbase {
 
@@ -108,28 +109,10 @@ void CdxTag::applyChange(std::uint32_t recno, const KeyChange& change) {
 
 std::vector<KeyEntry> CdxTag::entriesFor(RecordSource& source, const ProgressFn& progress) {
     requireMaker();
-    const std::uint32_t count = source.recordCount();
-    std::vector<KeyEntry> entries;
-    entries.reserve(count);
-    for (std::uint32_t recno = 1; recno <= count; ++recno) {
-        if (auto key = computeKey(recno, source.record(recno))) {
-            entries.push_back(KeyEntry{std::move(*key), recno});
-        }
-        if (progress && recno % 4096 == 0) {
-            progress(static_cast<int>(std::uint64_t{recno} * 100 / count));
-        }
-    }
-    std::sort(entries.begin(), entries.end(), entryLess);
-    if (unique()) {
-        const auto end =
-            std::unique(entries.begin(), entries.end(),
-                        [](const KeyEntry& a, const KeyEntry& b) { return a.key == b.key; });
-        entries.erase(end, entries.end());
-    }
-    if (progress) {
-        progress(100);
-    }
-    return entries;
+    return tagEntries(
+        source,
+        [this](std::uint32_t recno, std::string_view record) { return computeKey(recno, record); },
+        unique(), progress);
 }
 
 }  // namespace xbase

@@ -5,6 +5,7 @@
 
 #include "xbase/error.h"
 #include "xbase/index/key_encoding.h"
+#include "xbase/index/page_write_buffer.h"
 
 namespace xbase::nsx {
 
@@ -74,11 +75,25 @@ NsxFile::Access::~Access() {
 
 NsxFile::NsxFile(std::unique_ptr<File> file, const KeyMakerFactory& keys, NsxOptions options)
     : file_(std::move(file)), keys_(keys), options_(options) {
-    if (options_.shared)
+    if (options_.shared) {
         lock_ = std::make_unique<IndexLock>(*file_, LockFamily::Nsx, options_.lockPolicy);
+        options_.writeBack = false;
+    }
 }
 
-NsxFile::~NsxFile() = default;
+NsxFile::~NsxFile() {
+    try {
+        flush();
+    } catch (...) {
+    }
+}
+
+void NsxFile::flush() {
+    for (auto& t : tags_)
+        t->tree().flush();
+    if (headerDirty_)
+        writeHeader();
+}
 
 std::unique_ptr<NsxFile> NsxFile::open(std::unique_ptr<File> file, const KeyMakerFactory& keys,
                                        NsxOptions options) {
@@ -164,7 +179,9 @@ std::unique_ptr<NsxTag> NsxFile::makeTag(const std::string& name, PageId page,
     } catch (const Error& e) {
         error = e.what();
     }
-    return std::make_unique<NsxTag>(*this, name, page, header, shape, std::move(maker), error);
+    auto tag = std::make_unique<NsxTag>(*this, name, page, header, shape, std::move(maker), error);
+    tag->tree().setWriteBack(options_.writeBack);
+    return tag;
 }
 
 void NsxFile::refresh() {
@@ -183,11 +200,23 @@ void NsxFile::refresh() {
 
 void NsxFile::finishWrite() {
     ++header_.version;
+    if (!options_.writeBack) {
+        writeHeader();
+        return;
+    }
+    headerDirty_ = true;
+    std::size_t held = 0;
+    for (auto& t : tags_)
+        held += t->tree().heldPages();
+    if (held > kMaxHeldPages)
+        flush();
+}
+
+void NsxFile::writeHeader() {
     const auto bytes = header_.serialize();
     file_->writeAt(0, bytes.data(), directoryChanged_ ? bytes.size() : kCountersSize);
     directoryChanged_ = false;
-    if (lock_)
-        file_->sync();
+    headerDirty_ = false;
 }
 
 PageId NsxFile::allocate() {
@@ -409,6 +438,7 @@ std::vector<PageId> NsxFile::freeChain() {
 }
 
 NsxVerifyReport NsxFile::verify() {
+    flush();  // the file size must show held-back pages
     return read([&] {
         NsxVerifyReport report;
         std::set<PageId> used;

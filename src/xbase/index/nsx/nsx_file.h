@@ -32,6 +32,10 @@ namespace xbase::nsx {
 struct NsxOptions {
     bool shared = false;  // lock around every access and watch the change counter
     LockPolicy lockPolicy{};
+    // Exclusive use only: keep changed pages and the header's counters in memory until flush()
+    // (or enough pages pile up, or the file closes), so a run of record writes touches each
+    // page once.
+    bool writeBack = false;
 };
 
 struct NsxTagSpec {
@@ -63,6 +67,7 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
     // Writes an empty index (no tags) into `file`, which is truncated first.
     static std::unique_ptr<NsxFile> create(std::unique_ptr<File> file, const KeyMakerFactory& keys,
                                            NsxOptions options = {});
+    // Flushes (see flush()); errors are swallowed, call flush() first to see them.
     ~NsxFile() override;
     NsxFile(const NsxFile&) = delete;
     NsxFile& operator=(const NsxFile&) = delete;
@@ -107,6 +112,9 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
     // objects; others become invalid.
     void reload();
 
+    // Writes pages and header fields held back in write-back mode. Nothing to do otherwise.
+    void flush();
+
     // For NsxTag: runs `fn` under the read (or write) lock with fresh caches.
     template <typename Fn>
     auto read(Fn&& fn) {
@@ -146,7 +154,7 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
     void refresh();
     PageId checkedFileSize(PageId stored);
     void finishWrite();
-    void writeDirectory();
+    void writeHeader();
     std::unique_ptr<NsxTag> makeTag(const std::string& name, PageId page, const TagHeader& header);
     void removeTag(std::size_t index, bool keepSlot);
     std::vector<PageId> freeChain();
@@ -166,6 +174,7 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
     std::vector<std::unique_ptr<NsxTag>> retired_;  // replaced by a reload; kept until closing
     int writeDepth_ = 0;
     bool directoryChanged_ = false;
+    bool headerDirty_ = false;  // write-back: counters not yet written
     RecordSource* source_ = nullptr;
 };
 

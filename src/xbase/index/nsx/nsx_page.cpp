@@ -241,6 +241,14 @@ LeafBody encodeLeafEntries(const PageFormat& format, const std::vector<KeyEntry>
     return body;
 }
 
+int leafEntryBytes(const PageFormat& format, const KeyEntry& entry, const std::string* previous,
+                   int recnoWidth) {
+    thread_local std::vector<std::uint8_t> scratch;
+    scratch.clear();
+    encodeEntry(format, entry, previous, recnoWidth, scratch);
+    return static_cast<int>(scratch.size());
+}
+
 std::optional<std::vector<std::uint8_t>> encodePage(const PageFormat& format, const NsxNode& node,
                                                     bool isRoot,
                                                     const std::optional<std::string>& previous) {

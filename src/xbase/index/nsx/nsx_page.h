@@ -36,6 +36,10 @@ struct NsxNode {
     std::vector<KeyEntry> entries;
     std::vector<PageId> children;  // branches only: entries.size() + 1 pages
     int recnoWidth = 2;            // leaves only: bytes per record number, 1..4
+    // Leaves, for writers that keep them up to date: the bytes of the encoded entries when the
+    // first one is coded after `sizedAfter`; -1 when not known.
+    int bodyBytes = -1;
+    std::optional<std::string> sizedAfter;
 };
 
 // The key length and pad byte of one tag, plus the file name for error messages.
@@ -69,6 +73,9 @@ struct LeafBody {
 };
 LeafBody encodeLeafEntries(const PageFormat& format, const std::vector<KeyEntry>& entries,
                            const std::optional<std::string>& previous, int recnoWidth);
+// The bytes one leaf entry takes when coded after the key `previous` (nullptr: none).
+int leafEntryBytes(const PageFormat& format, const KeyEntry& entry, const std::string* previous,
+                   int recnoWidth);
 
 // The page image of `node`, or nothing when it does not fit into one page. `isRoot` sets the
 // root bit of the page type.

@@ -26,7 +26,7 @@ std::size_t countLess(const std::vector<KeyEntry>& entries, const KeyEntry& prob
 }  // namespace
 
 NsxTree::NsxTree(File& file, PageFormat format, PageAllocator& allocator, PageId root)
-    : file_(file), format_(std::move(format)), allocator_(allocator), root_(root) {}
+    : file_(file), format_(std::move(format)), allocator_(allocator), root_(root), held_(file) {}
 
 void NsxTree::writeEmptyRoot(File& file, const PageFormat& format, PageId page) {
     const auto bytes = encodePage(format, NsxNode{}, true, std::nullopt);
@@ -45,20 +45,62 @@ const NsxNode& NsxTree::load(PageId page, const std::optional<std::string>& prev
         return it->second;
     if (page == 0 || page % kPageSize != 0)
         corrupt(page, "index tree points to no page");
-    std::vector<std::uint8_t> bytes(kPageSize);
-    file_.readExact(page, bytes.data(), bytes.size());
-    NsxNode node = decodePage(format_, page, bytes, previous);
+    NsxNode node;
+    if (const auto* image = held_.find(page)) {
+        node = decodePage(format_, page, *image, previous);
+    } else {
+        std::vector<std::uint8_t> bytes(kPageSize);
+        file_.readExact(page, bytes.data(), bytes.size());
+        node = decodePage(format_, page, bytes, previous);
+    }
     if (node.leaf && node.entries.empty() && page != root_)
         corrupt(page, "empty leaf below the root");
     return cache_.emplace(page, std::move(node)).first->second;
 }
 
-void NsxTree::store(PageId page, const NsxNode& node, const std::optional<std::string>& previous) {
-    const auto bytes = encodePage(format_, node, page == root_, previous);
+void NsxTree::store(PageId page, NsxNode node, const std::optional<std::string>& previous) {
+    if (writeBack_) {
+        // Coded when flushed, as it is now: after `previous`, with the root bit it has now.
+        if (!node.leaf && node.entries.size() > branchCapacity(format_.keyLength))
+            throw Error(format_.path, "internal error: an index page overflowed");
+        dirty_[page] = Dirty{previous, page == root_};
+        cache_[page] = std::move(node);
+        return;
+    }
+    auto bytes = encodePage(format_, node, page == root_, previous);
     if (!bytes)
         throw Error(format_.path, "internal error: an index page overflowed");
-    file_.writeAt(page, bytes->data(), bytes->size());
-    cache_[page] = node;
+    if (node.leaf) {
+        node.bodyBytes = ((*bytes)[4] | ((*bytes)[5] << 8)) - static_cast<int>(kLeafHeader);
+        node.sizedAfter = previous;
+    }
+    put(page, std::move(*bytes));
+    cache_[page] = std::move(node);
+}
+
+void NsxTree::flush() {
+    for (const auto& [page, dirty] : dirty_) {
+        auto bytes = encodePage(format_, cached(page), dirty.root, dirty.previous);
+        if (!bytes)
+            throw Error(format_.path, "internal error: an index page overflowed");
+        held_.put(page, std::move(*bytes));
+    }
+    dirty_.clear();
+    held_.flush();
+}
+
+void NsxTree::put(PageId page, std::vector<std::uint8_t> image) {
+    if (writeBack_)
+        held_.put(page, std::move(image));
+    else
+        file_.writeAt(page, image.data(), image.size());
+}
+
+void NsxTree::releasePage(PageId page) {
+    dirty_.erase(page);
+    held_.drop(page);
+    cache_.erase(page);
+    allocator_.release(page);
 }
 
 const NsxNode& NsxTree::cached(PageId page) const {
@@ -73,10 +115,10 @@ const NsxNode& NsxTree::cached(PageId page) const {
 std::optional<KeyEntry> NsxTree::findUp(PageId page, const std::optional<std::string>& previous,
                                         const KeyEntry& probe, bool strict, int depth) {
     const NsxNode& node = load(page, previous, depth);
-    const auto match = [&](const KeyEntry& e) {
-        return strict ? entryLess(probe, e) : !entryLess(e, probe);
-    };
-    const auto it = std::find_if(node.entries.begin(), node.entries.end(), match);
+    // The first entry after (strict) or not before the probe; pages hold their entries in order.
+    const auto it =
+        strict ? std::upper_bound(node.entries.begin(), node.entries.end(), probe, entryLess)
+               : std::lower_bound(node.entries.begin(), node.entries.end(), probe, entryLess);
     const std::size_t i = static_cast<std::size_t>(it - node.entries.begin());
     if (node.leaf)
         return it == node.entries.end() ? std::nullopt : std::optional<KeyEntry>(*it);
@@ -89,12 +131,14 @@ std::optional<KeyEntry> NsxTree::findUp(PageId page, const std::optional<std::st
 std::optional<KeyEntry> NsxTree::findDown(PageId page, const std::optional<std::string>& previous,
                                           const KeyEntry* probe, bool inclusive, int depth) {
     const NsxNode& node = load(page, previous, depth);
-    const auto below = [&](const KeyEntry& e) {
-        return !probe || (inclusive ? !entryLess(*probe, e) : entryLess(e, *probe));
-    };
-    std::size_t i = 0;
-    while (i < node.entries.size() && below(node.entries[i]))
-        ++i;
+    // How many entries lie before the probe (inclusive: not after it); all without a probe.
+    const auto& entries = node.entries;
+    const std::size_t i = static_cast<std::size_t>(
+        !probe ? entries.size()
+        : inclusive
+            ? std::upper_bound(entries.begin(), entries.end(), *probe, entryLess) - entries.begin()
+            : std::lower_bound(entries.begin(), entries.end(), *probe, entryLess) -
+                  entries.begin());
     if (node.leaf)
         return i > 0 ? std::optional<KeyEntry>(node.entries[i - 1]) : std::nullopt;
     if (auto r =
@@ -109,17 +153,31 @@ std::optional<KeyEntry> NsxTree::first() {
 std::optional<KeyEntry> NsxTree::last() {
     return findDown(root_, std::nullopt, nullptr, true, 0);
 }
+// The searches bisect pages, which assumes their entries in order; an answer on the wrong side
+// of the probe shows a damaged page (and would make a walk go round for ever).
 std::optional<KeyEntry> NsxTree::lowerBound(const KeyEntry& probe) {
-    return findUp(root_, std::nullopt, probe, false, 0);
+    auto e = findUp(root_, std::nullopt, probe, false, 0);
+    if (e && entryLess(*e, probe))
+        corrupt(root_, "index keys out of order");
+    return e;
 }
 std::optional<KeyEntry> NsxTree::after(const KeyEntry& probe) {
-    return findUp(root_, std::nullopt, probe, true, 0);
+    auto e = findUp(root_, std::nullopt, probe, true, 0);
+    if (e && !entryLess(probe, *e))
+        corrupt(root_, "index keys out of order");
+    return e;
 }
 std::optional<KeyEntry> NsxTree::before(const KeyEntry& probe) {
-    return findDown(root_, std::nullopt, &probe, false, 0);
+    auto e = findDown(root_, std::nullopt, &probe, false, 0);
+    if (e && !entryLess(*e, probe))
+        corrupt(root_, "index keys out of order");
+    return e;
 }
 std::optional<KeyEntry> NsxTree::atOrBefore(const KeyEntry& probe) {
-    return findDown(root_, std::nullopt, &probe, true, 0);
+    auto e = findDown(root_, std::nullopt, &probe, true, 0);
+    if (e && entryLess(probe, *e))
+        corrupt(root_, "index keys out of order");
+    return e;
 }
 
 bool NsxTree::containsKey(const std::string& key) {
@@ -198,7 +256,7 @@ void NsxTree::releaseAll() {
     std::vector<PageId> pages;
     collect(root_, std::nullopt, 0, pages);
     for (PageId p : pages)
-        allocator_.release(p);
+        releasePage(p);
     cache_.clear();
 }
 
@@ -234,17 +292,35 @@ bool NsxTree::insert(const KeyEntry& entry) {
     const std::size_t pos = path.back().child;
     if (pos < node.entries.size() && node.entries[pos] == entry)
         return false;
+    const int width = std::max(node.recnoWidth, recnoWidthFor(entry.recno));
+    const std::optional<std::string>& previous = path.back().previous;
+    if (node.bodyBytes >= 0 && width == node.recnoWidth && node.sizedAfter == previous) {
+        // Only the new entry and the one after it change their coding.
+        const std::string* before =
+            pos > 0 ? &node.entries[pos - 1].key : (previous ? &*previous : nullptr);
+        node.bodyBytes += leafEntryBytes(format_, entry, before, width);
+        if (pos < node.entries.size()) {
+            node.bodyBytes += leafEntryBytes(format_, node.entries[pos], &entry.key, width) -
+                              leafEntryBytes(format_, node.entries[pos], before, width);
+        }
+    } else {
+        node.bodyBytes = -1;
+    }
     node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(pos), entry);
-    node.recnoWidth = std::max(node.recnoWidth, recnoWidthFor(entry.recno));
+    node.recnoWidth = width;
     insertIntoLeaf(path, std::move(node));
     return true;
 }
 
 void NsxTree::insertIntoLeaf(std::vector<Step>& path, NsxNode node) {
     const Step step = path.back();
-    if (const auto bytes = encodePage(format_, node, step.page == root_, step.previous)) {
-        file_.writeAt(step.page, bytes->data(), bytes->size());
-        cache_[step.page] = std::move(node);
+    if (node.bodyBytes < 0 || node.sizedAfter != step.previous) {
+        node.bodyBytes = static_cast<int>(
+            encodeLeafEntries(format_, node.entries, step.previous, node.recnoWidth).bytes.size());
+        node.sizedAfter = step.previous;
+    }
+    if (kLeafHeader + static_cast<std::size_t>(node.bodyBytes) <= kPageSize) {
+        store(step.page, std::move(node), step.previous);
         return;
     }
     const LeafBody body = encodeLeafEntries(format_, node.entries, step.previous, node.recnoWidth);
@@ -266,13 +342,13 @@ void NsxTree::insertIntoLeaf(std::vector<Step>& path, NsxNode node) {
     path.pop_back();
     if (path.empty()) {
         growRoot(promoted, step.page, rightPage);
-        store(step.page, left, step.previous);
-        store(rightPage, right, promoted.key);
+        store(step.page, std::move(left), step.previous);
+        store(rightPage, std::move(right), promoted.key);
         store(root_, cached(root_), std::nullopt);
         return;
     }
-    store(step.page, left, step.previous);
-    store(rightPage, right, promoted.key);
+    store(step.page, std::move(left), step.previous);
+    store(rightPage, std::move(right), promoted.key);
     insertIntoBranch(path, promoted, rightPage);
 }
 
@@ -294,7 +370,7 @@ void NsxTree::insertIntoBranch(std::vector<Step>& path, KeyEntry key, PageId rig
     node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(p), key);
     node.children.insert(node.children.begin() + static_cast<std::ptrdiff_t>(p) + 1, right);
     if (node.entries.size() <= branchCapacity(format_.keyLength)) {
-        store(step.page, node, step.previous);
+        store(step.page, std::move(node), step.previous);
         return;
     }
     // The middle key moves up; when the new key lands just past the middle it moves up itself.
@@ -314,13 +390,13 @@ void NsxTree::insertIntoBranch(std::vector<Step>& path, KeyEntry key, PageId rig
     const PageId upperPage = allocator_.allocate();
     if (path.empty()) {
         growRoot(promoted, step.page, upperPage);
-        store(step.page, left, step.previous);
-        store(upperPage, upper, std::nullopt);
+        store(step.page, std::move(left), step.previous);
+        store(upperPage, std::move(upper), std::nullopt);
         store(root_, cached(root_), std::nullopt);
         return;
     }
-    store(step.page, left, step.previous);
-    store(upperPage, upper, std::nullopt);
+    store(step.page, std::move(left), step.previous);
+    store(upperPage, std::move(upper), std::nullopt);
     insertIntoBranch(path, promoted, upperPage);
 }
 
@@ -350,7 +426,7 @@ bool NsxTree::erase(const KeyEntry& entry) {
         NsxNode leaf = cached(path.back().page);
         const KeyEntry successor = leaf.entries.at(0);
         branch.entries[i] = successor;
-        store(path[at].page, branch, path[at].previous);
+        store(path[at].page, std::move(branch), path[at].previous);
         for (std::size_t j = at + 1; j < path.size(); ++j)
             path[j].previous = successor.key;
         eraseFromLeaf(path, std::move(leaf), 0);
@@ -368,7 +444,8 @@ void NsxTree::eraseFromLeaf(std::vector<Step>& path, NsxNode node, std::size_t i
     const Step step = path.back();
     if (node.entries.size() > 1 || step.page == root_) {
         node.entries.erase(node.entries.begin() + static_cast<std::ptrdiff_t>(index));
-        store(step.page, node, step.previous);
+        node.bodyBytes = -1;
+        store(step.page, std::move(node), step.previous);
         return;
     }
     removeEmptyLeaf(path);
@@ -382,11 +459,10 @@ void NsxTree::removeEmptyLeaf(std::vector<Step>& path) {
         path.pop_back();
         if (step.page == root_) {
             NsxNode empty;
-            store(root_, empty, std::nullopt);
+            store(root_, std::move(empty), std::nullopt);
             return;
         }
-        allocator_.release(step.page);
-        cache_.erase(step.page);
+        releasePage(step.page);
         const Step& parent = path.back();
         NsxNode node = cached(parent.page);
         if (node.entries.empty())
@@ -402,7 +478,7 @@ void NsxTree::removeEmptyLeaf(std::vector<Step>& path) {
                                1);
             node.children.erase(node.children.begin() + static_cast<std::ptrdiff_t>(parent.child));
         }
-        store(parent.page, node, parent.previous);
+        store(parent.page, std::move(node), parent.previous);
         insert(moved);
         return;
     }

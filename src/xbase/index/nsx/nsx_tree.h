@@ -10,12 +10,14 @@
 // of underfull pages. Unlike the shared tree, the root moves when it splits: callers read
 // root() after every insert and store it in the tag header.
 //
-// Decoded pages are cached; callers drop the cache when another process changed the file. Not
-// thread-safe. Every method may throw xbase::Error from the file and CorruptionError for pages
-// that do not form a valid tree (including cycles); read methods never write.
+// Decoded pages are cached; callers drop the cache when another process changed the file. In
+// write-back mode (exclusive use) changed pages are held until flush(). Not thread-safe. Every
+// method may throw xbase::Error from the file and CorruptionError for pages that do not form a
+// valid tree (including cycles); read methods never write.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -24,6 +26,7 @@
 #include "xbase/file.h"
 #include "xbase/index/nsx/nsx_page.h"
 #include "xbase/index/page_codec.h"
+#include "xbase/index/page_write_buffer.h"
 #include "xbase/order.h"
 
 namespace xbase::nsx {
@@ -39,8 +42,8 @@ class NsxTree {
     PageId root() const { return root_; }
     // Points the tree at another root (another process moved it) and drops the cache.
     void reset(PageId root) {
+        dropCache();
         root_ = root;
-        cache_.clear();
     }
 
     std::optional<KeyEntry> first();
@@ -73,7 +76,17 @@ class NsxTree {
     // Checks order, equal leaf depth, no empty leaf below the root, no page reached twice.
     Shape verify();
 
-    void dropCache() { cache_.clear(); }
+    // Write-back: changed pages stay in memory until flush() (for exclusive use, where nobody
+    // else reads the file). Off by default: every change is written at once.
+    void setWriteBack(bool on) { writeBack_ = on; }
+    // Writes every page held back.
+    void flush();
+    std::size_t heldPages() const { return held_.size() + dirty_.size(); }
+    // Forgets cached pages (after writing held ones).
+    void dropCache() {
+        flush();
+        cache_.clear();
+    }
 
   private:
     struct Step {
@@ -84,7 +97,11 @@ class NsxTree {
     class Builder;
 
     const NsxNode& load(PageId page, const std::optional<std::string>& previous, int depth);
-    void store(PageId page, const NsxNode& node, const std::optional<std::string>& previous);
+    void store(PageId page, NsxNode node, const std::optional<std::string>& previous);
+    // Writes (or, in write-back mode, holds) the image of a page.
+    void put(PageId page, std::vector<std::uint8_t> image);
+    // Gives a page of the tree back to the allocator.
+    void releasePage(PageId page);
     // The cached node of a page on the current path; CorruptionError when a damaged tree made
     // it disappear (a page freed while still on the path).
     const NsxNode& cached(PageId page) const;
@@ -111,6 +128,15 @@ class NsxTree {
     PageAllocator& allocator_;
     PageId root_;
     std::unordered_map<PageId, NsxNode> cache_;
+    // Write-back: pages changed since the last flush, coded when flushed; each with the key its
+    // first entry is coded after and whether it was the root when stored.
+    struct Dirty {
+        std::optional<std::string> previous;
+        bool root = false;
+    };
+    std::map<PageId, Dirty> dirty_;
+    PageWriteBuffer held_;  // page images waiting for the file (bulk builds, flushes)
+    bool writeBack_ = false;
 };
 
 }  // namespace xbase::nsx

@@ -12,11 +12,11 @@ class NsxTree::Builder {
     Builder(NsxTree& tree, int recnoWidth) : t_(tree) { leaf_.recnoWidth = recnoWidth; }
 
     void add(const KeyEntry& e) {
-        const auto& prev = leaf_.entries.empty()
-                               ? leafPrevious_
-                               : std::optional<std::string>(leaf_.entries.back().key);
-        const std::size_t size =
-            encodeLeafEntries(t_.format_, {e}, prev, leaf_.recnoWidth).bytes.size();
+        const std::string* prev = !leaf_.entries.empty() ? &leaf_.entries.back().key
+                                  : leafPrevious_        ? &*leafPrevious_
+                                                         : nullptr;
+        const auto size =
+            static_cast<std::size_t>(leafEntryBytes(t_.format_, e, prev, leaf_.recnoWidth));
         if (kLeafHeader + leafBytes_ + size <= kPageSize) {
             leaf_.entries.push_back(e);
             leafBytes_ += size;
@@ -81,16 +81,16 @@ class NsxTree::Builder {
 
     PageId write(const NsxNode& node, const std::optional<std::string>& previous, bool root) {
         const PageId page = t_.allocator_.allocate();
-        const auto bytes = encodePage(t_.format_, node, root, previous);
+        auto bytes = encodePage(t_.format_, node, root, previous);
         if (!bytes)
             throw Error(t_.format_.path, "internal error: a built index page overflowed");
-        t_.file_.writeAt(page, bytes->data(), bytes->size());
+        t_.put(page, std::move(*bytes));
         return page;
     }
 
     void rewrite(PageId page, const NsxNode& node, const std::optional<std::string>& previous) {
-        const auto bytes = encodePage(t_.format_, node, false, previous);
-        t_.file_.writeAt(page, bytes->data(), bytes->size());
+        auto bytes = encodePage(t_.format_, node, false, previous);
+        t_.put(page, std::move(*bytes));
     }
 
     NsxTree& t_;
@@ -107,15 +107,27 @@ class NsxTree::Builder {
 void NsxTree::build(const std::vector<KeyEntry>& sorted, std::uint32_t maxRecno,
                     const ProgressFn& progress) {
     releaseAll();
-    Builder builder(*this, recnoWidthFor(maxRecno));
-    int reported = -1;
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        builder.add(sorted[i]);
-        const int percent = static_cast<int>(i * 100 / sorted.size());
-        if (progress && percent != reported)
-            progress(reported = percent);
+    // The pages are held back while the tree grows and go to the file in large runs once it is
+    // complete (in write-back mode with the tree's other held pages).
+    const bool writeBack = writeBack_;
+    writeBack_ = true;
+    try {
+        Builder builder(*this, recnoWidthFor(maxRecno));
+        int reported = -1;
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            builder.add(sorted[i]);
+            const int percent = static_cast<int>(i * 100 / sorted.size());
+            if (progress && percent != reported)
+                progress(reported = percent);
+        }
+        root_ = builder.finish();
+    } catch (...) {
+        writeBack_ = writeBack;
+        throw;
     }
-    root_ = builder.finish();
+    writeBack_ = writeBack;
+    if (!writeBack_)
+        flush();
     cache_.clear();
     if (progress)
         progress(100);

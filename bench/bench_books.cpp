@@ -1,0 +1,287 @@
+// The books' own workload, for each index kind, in records or keys per second:
+//   1. appending 200 000 document lines (8 fields) to a table whose one index file holds three
+//      tags (CTRL+STR(INDX,5), MATE, DTOS(DATU)+CTRL): in exclusive use; in shared use with a
+//      record lock per record; in shared use in transactions of 100 records;
+//   2. building the tag CTRL+STR(INDX,5) over 1 000 000 such lines;
+//   3. 1 000 000 random seeks of a 6-digit CTRL through the table, the record positioned (in
+//      exclusive use, then again in shared use).
+// Every appended table is verified afterwards (outside the timing): each tag must hold one key
+// per record. Each figure comes twice: per second of elapsed time, and per second of processor
+// time this program used (which says more on a machine busy with other work, but leaves out
+// time spent waiting for the disk).
+// Usage: bench_books [FOLDER] [cdx|nsx|both] [exclusive|shared|transactions|seeks|all]
+// (defaults: the system's temporary folder, both kinds, every part; "seeks" includes the build)
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "xbase/index/indexed_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kAppended = 200000;
+constexpr std::uint32_t kBuilt = 1000000;
+constexpr std::uint32_t kSeeks = 1000000;
+constexpr std::uint32_t kPerTransaction = 100;
+
+// Processor time (user and system) of this process so far, in seconds.
+double processorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The start of a timed piece of work.
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double processor = processorSeconds();
+};
+
+void report(const char* kind, const char* what, std::uint64_t count, const char* unit,
+            const Stopwatch& since) {
+    const double wall = std::chrono::duration<double>(Clock::now() - since.wall).count();
+    const double processor = processorSeconds() - since.processor;
+    std::printf("%s %-28s %8llu %-7s in %6.2f s = %8.0f %s/s (processor %6.2f s = %8.0f/s)\n", kind,
+                what, static_cast<unsigned long long>(count), unit, wall, count / wall, unit,
+                processor, count / processor);
+    std::fflush(stdout);
+}
+
+// The document-line table: field positions, and random lines as the import writes them.
+class Lines {
+  public:
+    explicit Lines(xbase::DbfTable& table, std::uint32_t seed) : table_(table), rng_(seed) {
+        ctrl_ = table.fieldPos("CTRL");
+        indx_ = table.fieldPos("INDX");
+        mate_ = table.fieldPos("MATE");
+        nazi_ = table.fieldPos("NAZI");
+        koli_ = table.fieldPos("KOLI");
+        cena_ = table.fieldPos("CENA");
+        datu_ = table.fieldPos("DATU");
+        opis_ = table.fieldPos("OPIS");
+    }
+
+    static std::vector<xbase::FieldSpec> fields() {
+        return {{"CTRL", 'C', 6, 0},  {"INDX", 'N', 5, 0},  {"MATE", 'C', 6, 0},
+                {"NAZI", 'C', 35, 0}, {"KOLI", 'N', 12, 3}, {"CENA", 'N', 14, 4},
+                {"DATU", 'D', 8, 0},  {"OPIS", 'C', 110, 0}};
+    }
+
+    // A control number as a caller seeks it.
+    std::string randomCtrl() { return std::to_string(240001 + rng_() % 9999); }
+
+    // Fills the current (appended) record as line `n` of the run.
+    void fill(std::uint32_t n) {
+        const std::uint32_t mate = 1 + rng_() % 99999;
+        table_.setText(ctrl_, randomCtrl());
+        table_.setNumber(indx_, 1 + n % 99999);
+        table_.setText(mate_, std::to_string(mate));
+        table_.setText(nazi_, "MATERIAL " + std::to_string(mate));
+        table_.setNumber(koli_, static_cast<double>(rng_() % 10000000) / 1000.0);
+        table_.setNumber(cena_, static_cast<double>(rng_() % 100000000) / 10000.0);
+        table_.setDate(datu_, firstDay_.addDays(rng_() % 731));
+        table_.setText(opis_, "line " + std::to_string(n) + " of the bench run");
+    }
+
+    int ctrlField() const { return ctrl_; }
+
+  private:
+    xbase::DbfTable& table_;
+    std::mt19937 rng_;
+    const xbase::Date firstDay_ = xbase::Date::fromYmd(2025, 1, 1);
+    int ctrl_, indx_, mate_, nazi_, koli_, cena_, datu_, opis_;
+};
+
+xbase::DbfOptions optionsFor(xbase::LockFamily family, xbase::OpenMode mode) {
+    xbase::DbfOptions options;
+    options.family = family;
+    options.mode = mode;
+    return options;
+}
+
+// A new empty table with the three tags in its structural index.
+void createBooks(const fs::path& path, xbase::LockFamily family) {
+    const auto options = optionsFor(family, xbase::OpenMode::Exclusive);
+    xbase::DbfTable::create(path, Lines::fields(), options)->close();
+    auto t = xbase::IndexedTable::open(path, options);
+    const auto index = t->structuralPath().filename();
+    t->createTag(index, "CTRLINDX", "CTRL+STR(INDX,5)");
+    t->createTag(index, "MATE", "MATE");
+    t->createTag(index, "DATUCTRL", "DTOS(DATU)+CTRL");
+    t->closeAllIndexes();
+}
+
+// Writes whatever the table and its index files hold back, as a closing caller would.
+void flushAll(xbase::IndexedTable& t) {
+    t.table().commit();
+    for (const auto& f : t.indexFiles())
+        f->flush();
+}
+
+void appendExclusive(xbase::IndexedTable& t, std::uint32_t count) {
+    Lines lines(t.table(), 1);
+    for (std::uint32_t n = 0; n < count; ++n) {
+        t.table().append();
+        lines.fill(n);
+        t.table().post();
+    }
+    flushAll(t);
+}
+
+// Each record is appended under the append lock, filled and committed: its record lock goes
+// with the commit, as an interactive writer does it.
+void appendShared(xbase::IndexedTable& t, std::uint32_t count) {
+    Lines lines(t.table(), 2);
+    for (std::uint32_t n = 0; n < count; ++n) {
+        t.table().append();
+        lines.fill(n);
+        t.table().commit();
+    }
+    flushAll(t);
+}
+
+// Shared use, one transaction per kPerTransaction records at power-loss durability. Returns
+// false while the engine has no transactions.
+bool appendInTransactions(xbase::IndexedTable& t, std::uint32_t count) {
+    (void)t;
+    (void)count;
+    (void)kPerTransaction;
+    return false;
+}
+
+// Checks that every tag holds one key per record; prints and returns false otherwise.
+bool verifyBooks(const fs::path& path, xbase::LockFamily family, std::uint32_t records) {
+    auto t = xbase::IndexedTable::open(path, optionsFor(family, xbase::OpenMode::Exclusive));
+    bool good = t->table().recordCount() == records;
+    for (const auto& f : t->indexFiles()) {
+        for (const auto& tag : f->verify().tags)
+            good = good && tag.keys == records;
+    }
+    if (!good)
+        std::printf("  %s: the table or its tags do not hold %u records\n", path.c_str(), records);
+    return good;
+}
+
+using AppendFn = void (*)(xbase::IndexedTable&, std::uint32_t);
+
+bool timeAppend(const char* kind, const char* what, const fs::path& path, xbase::LockFamily family,
+                xbase::OpenMode mode, AppendFn append) {
+    createBooks(path, family);
+    {
+        auto t = xbase::IndexedTable::open(path, optionsFor(family, mode));
+        const Stopwatch start;
+        append(*t, kAppended);
+        report(kind, what, kAppended, "records", start);
+    }
+    return verifyBooks(path, family, kAppended);
+}
+
+bool timeTransactions(const char* kind, const fs::path& path, xbase::LockFamily family) {
+    createBooks(path, family);
+    auto t = xbase::IndexedTable::open(path, optionsFor(family, xbase::OpenMode::ReadWrite));
+    const Stopwatch start;
+    if (!appendInTransactions(*t, kAppended)) {
+        std::printf("%s transactions: not built\n", kind);
+        return true;
+    }
+    report(kind, "append shared, transactions", kAppended, "records", start);
+    t.reset();
+    return verifyBooks(path, family, kAppended);
+}
+
+// A table of kBuilt lines without indexes, written in exclusive use.
+void createLines(const fs::path& path, xbase::LockFamily family) {
+    const auto options = optionsFor(family, xbase::OpenMode::Exclusive);
+    auto table = xbase::DbfTable::create(path, Lines::fields(), options);
+    Lines lines(*table, 3);
+    for (std::uint32_t n = 0; n < kBuilt; ++n) {
+        table->append();
+        lines.fill(n);
+        table->post();
+    }
+    table->close();
+}
+
+bool timeSeeks(const char* kind, const char* what, const fs::path& path, xbase::LockFamily family,
+               xbase::OpenMode mode) {
+    auto t = xbase::IndexedTable::open(path, optionsFor(family, mode));
+    t->setOrder("CTRLINDX");
+    xbase::DbfTable& table = t->table();
+    Lines lines(table, 4);
+    std::uint64_t misses = 0;
+    const Stopwatch start;
+    for (std::uint32_t i = 0; i < kSeeks; ++i) {
+        const std::string ctrl = lines.randomCtrl();
+        if (!table.seek(ctrl) || table.getRaw(lines.ctrlField()) != ctrl)
+            ++misses;
+    }
+    report(kind, what, kSeeks, "seeks", start);
+    if (misses != 0)
+        std::printf("  %llu seeks did not position on their control number\n",
+                    static_cast<unsigned long long>(misses));
+    return misses == 0;
+}
+
+bool runKind(const fs::path& folder, xbase::LockFamily family, const std::string& part) {
+    const char* kind = family == xbase::LockFamily::Nsx ? "NSX" : "CDX";
+    const auto wanted = [&](const char* name) { return part == "all" || part == name; };
+    bool good = true;
+    if (wanted("exclusive")) {
+        good &= timeAppend(kind, "append exclusive", folder / "APPX.DBF", family,
+                           xbase::OpenMode::Exclusive, appendExclusive);
+    }
+    if (wanted("shared")) {
+        good &= timeAppend(kind, "append shared, record locks", folder / "APPS.DBF", family,
+                           xbase::OpenMode::ReadWrite, appendShared);
+    }
+    if (wanted("transactions"))
+        good &= timeTransactions(kind, folder / "APPT.DBF", family);
+    if (!wanted("seeks"))
+        return good;
+
+    const fs::path lines = folder / "LINES.DBF";
+    createLines(lines, family);
+    {
+        auto t = xbase::IndexedTable::open(lines, optionsFor(family, xbase::OpenMode::Exclusive));
+        const Stopwatch start;
+        t->createTag(t->structuralPath().filename(), "CTRLINDX", "CTRL+STR(INDX,5)");
+        t->closeAllIndexes();
+        report(kind, "tag build", kBuilt, "keys", start);
+    }
+    good &= timeSeeks(kind, "seeks exclusive", lines, family, xbase::OpenMode::Exclusive);
+    good &= timeSeeks(kind, "seeks shared", lines, family, xbase::OpenMode::ReadWrite);
+    return good;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+    const std::string kinds = argc > 2 ? argv[2] : "both";
+    const std::string part = argc > 3 ? argv[3] : "all";
+    const fs::path folder = base / ("kvo_bench_books_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    bool good = true;
+    try {
+        if (kinds != "nsx")
+            good &= runKind(folder, xbase::LockFamily::Cdx, part);
+        if (kinds != "cdx")
+            good &= runKind(folder, xbase::LockFamily::Nsx, part);
+    } catch (const std::exception& e) {
+        std::printf("bench_books: %s\n", e.what());
+        good = false;
+    }
+    fs::remove_all(folder);
+    return good ? 0 : 1;
+}

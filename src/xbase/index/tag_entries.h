@@ -1,0 +1,28 @@
+#pragma once
+// The entries a tag is built from, for both index formats: the key of every record of a
+// RecordSource in entry order (key bytes, then record number), a UNIQUE tag keeping the first
+// record of each key.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/index/key_maker.h"
+#include "xbase/index/page_codec.h"
+#include "xbase/order.h"
+
+namespace xbase {
+
+// The key of one record, nothing when the tag leaves the record out (its FOR condition).
+using RecordKeyFn =
+    std::function<std::optional<std::string>(std::uint32_t recno, std::string_view record)>;
+
+// Every record's entry, sorted by entryLess; with `unique` only the first record of each key.
+// `progress` (may be empty) gets 0..100 over the records.
+std::vector<KeyEntry> tagEntries(RecordSource& source, const RecordKeyFn& keyOf, bool unique,
+                                 const ProgressFn& progress);
+
+}  // namespace xbase
