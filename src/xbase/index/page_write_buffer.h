@@ -32,6 +32,8 @@ class PageWriteBuffer {
     // Forgets the image of `page` (freed: it must not be written any more).
     void drop(PageId page) { pages_.erase(page); }
     std::size_t size() const { return pages_.size(); }
+    // Forgets every held image (the file went back to an older state).
+    void clear() { pages_.clear(); }
 
     // Writes every held image. An image leaves the buffer only once it is written, so after a
     // failure the next flush writes what is left.

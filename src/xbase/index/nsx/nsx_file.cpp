@@ -162,6 +162,9 @@ void NsxFile::load() {
 
 void NsxFile::reload() {
     directoryChanged_ = false;
+    headerDirty_ = false;
+    for (auto& t : tags_)
+        t->tree().discardCache();
     read([&] { load(); });
 }
 

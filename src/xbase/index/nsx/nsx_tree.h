@@ -87,6 +87,12 @@ class NsxTree {
         flush();
         cache_.clear();
     }
+    // Forgets cached pages and changes not yet written (the file went back to an older state).
+    void discardCache() {
+        dirty_.clear();
+        held_.clear();
+        cache_.clear();
+    }
 
   private:
     struct Step {
