@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "xbase/index/indexed_table.h"
+#include "xbase/journal/transaction.h"
 
 namespace {
 
@@ -151,13 +152,20 @@ void appendShared(xbase::IndexedTable& t, std::uint32_t count) {
     flushAll(t);
 }
 
-// Shared use, one transaction per kPerTransaction records at power-loss durability. Returns
-// false while the engine has no transactions.
-bool appendInTransactions(xbase::IndexedTable& t, std::uint32_t count) {
-    (void)t;
-    (void)count;
-    (void)kPerTransaction;
-    return false;
+// Shared use, one transaction per kPerTransaction records at power-loss durability: each
+// commit is on the disk (journal, table, index) before the next transaction starts.
+void appendInTransactions(xbase::IndexedTable& t, std::uint32_t count) {
+    Lines lines(t.table(), 3);
+    xbase::Transaction txn({&t}, {xbase::Durability::Power});
+    for (std::uint32_t n = 0; n < count; ++n) {
+        if (n % kPerTransaction == 0)
+            txn.begin();
+        t.table().append();
+        lines.fill(n);
+        t.table().commit();
+        if (n % kPerTransaction == kPerTransaction - 1 || n + 1 == count)
+            txn.commit();
+    }
 }
 
 // Checks that every tag holds one key per record; prints and returns false otherwise.
@@ -191,10 +199,7 @@ bool timeTransactions(const char* kind, const fs::path& path, xbase::LockFamily 
     createBooks(path, family);
     auto t = xbase::IndexedTable::open(path, optionsFor(family, xbase::OpenMode::ReadWrite));
     const Stopwatch start;
-    if (!appendInTransactions(*t, kAppended)) {
-        std::printf("%s transactions: not built\n", kind);
-        return true;
-    }
+    appendInTransactions(*t, kAppended);
     report(kind, "append shared, transactions", kAppended, "records", start);
     t.reset();
     return verifyBooks(path, family, kAppended);
