@@ -315,6 +315,17 @@ void DbfTable::flushForTransaction() {
     flushAppends();
 }
 
+bool DbfTable::tryLockWhole() {
+    checkOpen();
+    return !locks_ || locks_->tryLockFile();
+}
+
+void DbfTable::unlockWhole() {
+    checkOpen();
+    if (locks_)
+        locks_->unlockFile();
+}
+
 void DbfTable::lockForTransaction() {
     checkOpen();
     if (locks_) {

@@ -200,6 +200,11 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
     // following the flag as it was at opening until the table is opened again.
     void markStructuralIndex();
 
+    // The whole-table lock in shared use, one try; true at once in exclusive use. Other users'
+    // record locks keep it away, and it keeps theirs away until unlockWhole().
+    bool tryLockWhole();
+    void unlockWhole();
+
     void addListener(RecordWriteListener* listener);
     void removeListener(RecordWriteListener* listener);
 

@@ -308,6 +308,21 @@ Order& IndexedTable::createTag(const std::filesystem::path& indexPath, const Ind
 
 Order& IndexedTable::createTagNow(const std::filesystem::path& indexPath, const IndexTagSpec& spec,
                                   const ProgressFn& progress) {
+    // In shared use nobody else may be writing while a tag is built from the records.
+    if (!table_->tryLockWhole()) {
+        throw LockError(table_->path(),
+                        "a tag can be created only while no other user is "
+                        "writing to the table (the table lock is taken)");
+    }
+    struct Unlock {
+        DbfTable& table;
+        ~Unlock() {
+            try {
+                table.unlockWhole();
+            } catch (...) {
+            }
+        }
+    } unlock{*table_};
     const auto full = besideTable(indexPath);
     IndexFile* file = findOpen(full);
     if (file == nullptr) {

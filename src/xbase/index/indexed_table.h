@@ -93,8 +93,9 @@ class IndexedTable : private RecordSource, public Transactional {
     // Position of the current order, 0 for natural.
     std::size_t currentOrder() const;
 
-    // Creates (or replaces) a tag in the index file `indexPath`, creating the file when it is
-    // missing and opening (or un-hiding) it when it is not open. A tag in the structural file
+    // Creates (or replaces) a tag in the index file `indexPath` (in shared use under the
+    // whole-table lock: LockError while another user holds a record), creating the file when
+    // it is missing and opening (or un-hiding) it when it is not open. A tag in the structural file
     // sets the table's structural flag. Returns the tag. The table stays on its record and the
     // current order stays current (a replaced current tag: the new one).
     Order& createTag(const std::filesystem::path& indexPath, std::string_view name,

@@ -82,6 +82,21 @@ TEST_P(WriteUnitTest, IndexItCannotMaintainRefusesWritingAtOpen) {
     }
 }
 
+// In shared use a tag is built only while no other user writes to the table.
+TEST_P(WriteUnitTest, SharedTagCreationWaitsForNoOtherWriter) {
+    makeItems();
+    auto mine = IndexedTable::open("/t/ITEMS.DBF", options(OpenMode::ReadWrite));
+    auto theirs = IndexedTable::open("/t/ITEMS.DBF", options(OpenMode::ReadWrite));
+    theirs->table().go(1);
+    theirs->table().edit();
+    EXPECT_THROW(mine->createTag(index(), "NAME", "NAME"), LockError);
+    theirs->table().commit();
+    mine->createTag(index(), "NAME", "NAME");
+    mine->setOrder("NAME");
+    mine->table().goTop();
+    EXPECT_FALSE(mine->table().eof());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, WriteUnitTest, ::testing::Values(IndexKind::Cdx, IndexKind::Nsx),
                          [](const ::testing::TestParamInfo<IndexKind>& param) {
                              return std::string(param.param == IndexKind::Nsx ? "nsx" : "cdx");
