@@ -62,8 +62,8 @@ xbase::tool::Args parse(int argc, char** argv) {
         const std::string_view a = argv[i];
         if (a.size() > 2 && a.substr(0, 2) == "--") {
             const std::string name(a.substr(2));
-            const bool takesValue =
-                name == "kind" || name == "fields" || name == "index" || name == "tag";
+            const bool takesValue = name == "kind" || name == "fields" || name == "index" ||
+                                    name == "tag" || name == "batch" || name == "durable";
             if (takesValue && i + 1 >= argc)
                 throw xbase::tool::UsageError("--" + name + " needs a value");
             args.options[name] = takesValue ? argv[++i] : "";

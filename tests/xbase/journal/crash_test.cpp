@@ -104,19 +104,28 @@ void killAndCheck(const Case& c, int tries, unsigned firstSeed) {
     }
 }
 
+std::string caseName(const ::testing::TestParamInfo<Case>& param) {
+    return param.param.name;
+}
+
 class CrashTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CrashTest, KilledWriterLeavesATransactionBoundary) {
     killAndCheck(GetParam(), 3, 100);
 }
 
-TEST_P(CrashTest, KilledWriterLeavesATransactionBoundary_Long) {
+INSTANTIATE_TEST_SUITE_P(Cases, CrashTest, ::testing::ValuesIn(kCases), caseName);
+
+// The long tier: its test names end in _Long.
+class CrashLoopTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CrashLoopTest, KilledWriterLeavesATransactionBoundary) {
     killAndCheck(GetParam(), 60, 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CrashTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, CrashLoopTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& param) {
-                             return std::string(param.param.name);
+                             return caseName(param) + "_Long";
                          });
 
 }  // namespace
