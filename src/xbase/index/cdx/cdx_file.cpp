@@ -293,7 +293,11 @@ bool CdxFile::freeListSound() {
 }
 
 PageId CdxFile::allocate() {
-    if (freeHead_ != 0 && (freeHead_ != checkedFree_.head || counter_ != checkedFree_.counter)) {
+    // In shared use another program may have changed the list behind an unchanged head; the
+    // change counter tells. In exclusive use only this object changes it.
+    const bool recheck =
+        freeHead_ != checkedFree_.head || (lock_ != nullptr && counter_ != checkedFree_.counter);
+    if (freeHead_ != 0 && recheck) {
         // The whole list is checked before its first page is reused: a loop, a link into a
         // header or a live page would make the tree overwrite its own pages. A damaged list is
         // abandoned (its pages stay unused) and pages come from the end of the file instead.
@@ -308,7 +312,7 @@ PageId CdxFile::allocate() {
         std::uint8_t link[4];
         file_->readExact(page, link, sizeof link);
         freeHead_ = cdx::getLe(link, 4);
-        freeHead_ = freeHead_ == kNone ? 0 : freeHead_;
+        freeHead_ = freeHead_ == kNone || freeHead_ == page ? 0 : freeHead_;
         checkedFree_.head = freeHead_;  // the rest of a checked list is checked
         return page;
     }
