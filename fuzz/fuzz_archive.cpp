@@ -53,6 +53,16 @@ void checkNothingEscaped(const fs::path& archive, const fs::path& unpack) {
 
 }  // namespace
 
+// The system's libzip (1.7) loses the layered sources it built when zip_fopen_index_encrypted
+// fails on a damaged entry; the caller gets no handle to free. That leak is the library's, so
+// it is suppressed by name, which needs full stacks through the uninstrumented library.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:zip_fopen_index_encrypted\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path archive = sandbox() / "PKG.ZIP";
     const fs::path unpack = sandbox() / "temp" / "FIRMA._P";

@@ -1,8 +1,11 @@
 // Fuzz target: arbitrary bytes as an NSX index file. Opening, walking, seeking, verifying and
-// updating must either work or throw xbase::Error; any other exception, crash or hang is a
-// finding. Keys come from a stand-in factory: every tag's key is the record's first bytes.
+// updating (also after a read found damage) must either work or throw xbase::Error; any other
+// exception, crash or hang is a finding, and so is a file the verifier passed before the writes
+// and fails after them. Keys come from a stand-in factory: every tag's key is the record's
+// first bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,29 +44,43 @@ class Records : public xbase::RecordSource {
     std::string current_;
 };
 
-void exercise(xbase::MemoryFileSystem& fs) {
-    using namespace xbase::nsx;
-    const PrefixKeys keys;
-    auto index = NsxFile::open(fs.open("f.nsx", xbase::OpenMode::ReadWrite), keys);
-    for (std::size_t i = 0; i < index->tagCount(); ++i) {
-        NsxTag& tag = index->tag(i);
-        int steps = 0;
-        for (auto e = tag.first(); e && steps < 5000; e = tag.next(*e))
-            ++steps;
-        for (auto e = tag.last(); e && steps < 10000; e = tag.prev(*e))
-            ++steps;
-        tag.seek("KEY5");
+// Walks every tag both ways, seeks and verifies; false when the file showed damage.
+bool read(xbase::nsx::NsxFile& index) {
+    try {
+        for (std::size_t i = 0; i < index.tagCount(); ++i) {
+            xbase::nsx::NsxTag& tag = index.tag(i);
+            int steps = 0;
+            for (auto e = tag.first(); e && steps < 5000; e = tag.next(*e))
+                ++steps;
+            for (auto e = tag.last(); e && steps < 10000; e = tag.prev(*e))
+                ++steps;
+            tag.seek("KEY5");
+        }
+        index.verify();
+        return true;
+    } catch (const xbase::Error&) {
+        return false;
     }
-    index->verify();
+}
+
+// Adds keys for 40 records, changes some, creates a tag and deletes the first one; true when
+// every step went through.
+bool write(xbase::nsx::NsxFile& index) {
     Records records;
-    for (std::uint32_t recno = 1; recno <= 40; ++recno)
-        index->recordWritten(recno, {}, records.record(recno));
-    for (std::uint32_t recno = 1; recno <= 40; recno += 3)
-        index->recordWritten(recno, records.record(recno), records.record(recno + 1));
-    index->createTag({"FUZZ", "K", "", false, false}, records);
-    if (index->tagCount() > 1)
-        index->deleteTag(index->tag(0).tagName());
-    index->verify();
+    try {
+        for (std::uint32_t recno = 1; recno <= 40; ++recno)
+            index.recordWritten(recno, {}, records.record(recno));
+        for (std::uint32_t recno = 1; recno <= 40; recno += 3) {
+            const std::string before(records.record(recno));
+            index.recordWritten(recno, before, records.record(recno + 1));
+        }
+        index.createTag({"FUZZ", "K", "", false, false}, records);
+        if (index.tagCount() > 1)
+            index.deleteTag(index.tag(0).tagName());
+        return true;
+    } catch (const xbase::Error&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -71,10 +88,21 @@ void exercise(xbase::MemoryFileSystem& fs) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     xbase::MemoryFileSystem fs;
     fs.setContents("f.nsx", std::string(reinterpret_cast<const char*>(data), size));
+    const PrefixKeys keys;
+    std::unique_ptr<xbase::nsx::NsxFile> index;
     try {
-        exercise(fs);
+        index = xbase::nsx::NsxFile::open(fs.open("f.nsx", xbase::OpenMode::ReadWrite), keys);
     } catch (const xbase::Error&) {
-        // Damaged input is reported, never a crash.
+        return 0;
+    }
+    // Writes follow damaged reads too: damage must never turn a write into a crash.
+    const bool sound = read(*index);
+    const bool written = write(*index);
+    try {
+        index->verify();
+    } catch (const xbase::Error&) {
+        if (sound && written)
+            std::abort();  // writes broke a file that was sound
     }
     return 0;
 }

@@ -53,12 +53,14 @@ int Date::day() const {
 }
 
 namespace {
+// Parses a run of decimal digits. A value beyond any date part (more than nine significant
+// digits) is refused rather than wrapped, so it can never land on a valid day by accident.
 bool digits(std::string_view s, int& out) {
     if (s.empty())
         return false;
     int v = 0;
     for (char c : s) {
-        if (c < '0' || c > '9')
+        if (c < '0' || c > '9' || v > 99'999'999)
             return false;
         v = v * 10 + (c - '0');
     }

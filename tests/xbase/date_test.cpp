@@ -41,5 +41,14 @@ TEST(DateTest, DisplayFormParsesAndPrints) {
     EXPECT_EQ(Date().toString(), "");
 }
 
+TEST(DateTest, LongDigitRunsAreRefusedNotWrapped) {
+    // 4294967297 wraps to 1 in 32 bits; a wrapped value must never pass as a day or month.
+    for (const char* text : {"4294967297.01.2020", "01.4294967297.2020", "1.1.4294969316",
+                             "99999999999999999999.1.2020", "1.1.000000000002020"}) {
+        EXPECT_FALSE(Date::parse(text).has_value()) << text;
+    }
+    EXPECT_EQ(Date::parse("000000001.000000001.2020")->dtos(), "20200101");
+}
+
 }  // namespace
 }  // namespace xbase

@@ -14,6 +14,7 @@
 #include "xbase/error.h"
 #include "xbase/file.h"
 #include "xbase/io/case_blind.h"
+#include "xbase/io/held_ranges.h"
 
 namespace xbase {
 
@@ -106,14 +107,29 @@ class NativeFile final : public File {
             throw Error(path(), "cannot flush the file: " + systemMessage(errno));
     }
 
+    // Open-file-description locks merge overlapping ranges of one open file; held_ keeps
+    // every range apart, so one caller's unlock never frees bytes another range still holds.
     bool doTryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
         if (exclusive && mode_ == OpenMode::ReadOnly)
             throw Error(path(), "an exclusive lock needs the file opened for writing");
-        return setLock(offset, length, exclusive ? F_WRLCK : F_RDLCK);
+        checkRange(offset, length);
+        std::vector<HeldRanges::Call> done;
+        for (const auto& call : held_.lockCalls(offset, length, exclusive)) {
+            if (!apply(call)) {
+                for (const auto& made : done)
+                    setLock(made.offset, made.length, F_UNLCK);
+                return false;
+            }
+            done.push_back(call);
+        }
+        held_.add(offset, length, exclusive);
+        return true;
     }
 
     void doUnlock(std::uint64_t offset, std::uint64_t length) override {
-        setLock(offset, length, F_UNLCK);
+        checkRange(offset, length);
+        for (const auto& call : held_.unlockCalls(offset, length))
+            apply(call);
     }
 
   private:
@@ -123,12 +139,22 @@ class NativeFile final : public File {
         return static_cast<off_t>(offset);
     }
 
-    bool setLock(std::uint64_t offset, std::uint64_t length, short type) {
+    void checkRange(std::uint64_t offset, std::uint64_t length) const {
         if (length == 0 || offset + length < offset ||
             offset + length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
             throw Error(path(), "lock range " + std::to_string(offset) + "+" +
                                     std::to_string(length) + " is out of range");
         }
+    }
+
+    bool apply(const HeldRanges::Call& call) {
+        const short type = call.kind == HeldRanges::Kind::Exclusive ? F_WRLCK
+                           : call.kind == HeldRanges::Kind::Shared  ? F_RDLCK
+                                                                    : F_UNLCK;
+        return setLock(call.offset, call.length, type);
+    }
+
+    bool setLock(std::uint64_t offset, std::uint64_t length, short type) {
         struct flock fl {};
         fl.l_type = type;
         fl.l_whence = SEEK_SET;
@@ -147,6 +173,7 @@ class NativeFile final : public File {
 
     int fd_;
     OpenMode mode_;
+    HeldRanges held_;
 };
 
 class NativeFileSystem final : public FileSystem {

@@ -19,6 +19,22 @@ void addFox(std::vector<TableScheme>& out, bool structuralIndexFlag, const LockP
     }
 }
 
+// The first byte of the structural variant's table range. The plain variant puts a record's
+// lock at its header byte (0x40000000) plus the record's file offset, so from about 896 MiB of
+// table on its record bytes run into the structural variant's and a lock would mean two different
+// records.
+constexpr std::uint64_t kVariantsMeet = 0x77FFFFFF;
+
+bool locksBothFoxVariants(const std::vector<TableScheme>& schemes) {
+    return std::count(schemes.begin(), schemes.end(), TableScheme::FoxStructural) > 0 &&
+           std::count(schemes.begin(), schemes.end(), TableScheme::FoxPlain) > 0;
+}
+
+std::string variantsAdvice() {
+    return "the two FoxPro lock variants overlap beyond 896 MiB of table; lock it only in the "
+           "variant its structural-index flag names";
+}
+
 }  // namespace
 
 std::vector<TableScheme> tableSchemes(LockFamily family, bool structuralIndexFlag,
@@ -36,7 +52,13 @@ TableLocks::TableLocks(File& dbf, LockFamily family, bool structuralIndexFlag,
     : file_(dbf),
       schemes_(tableSchemes(family, structuralIndexFlag, policy)),
       geometry_{headerLength, recordLength},
-      policy_(policy) {}
+      policy_(policy) {
+    if (locksBothFoxVariants(schemes_) &&
+        headerLockRange(TableScheme::FoxPlain, geometry_).offset + file_.size() > kVariantsMeet) {
+        throw Error(file_.path(), "table of " + std::to_string(file_.size()) +
+                                      " bytes cannot be shared: " + variantsAdvice());
+    }
+}
 
 TableLocks::~TableLocks() {
     unlockAllQuietly(file_, headerHeld_);
@@ -85,6 +107,11 @@ void TableLocks::checkRecno(std::uint32_t recno) const {
 
 bool TableLocks::tryLockRecord(std::uint32_t recno) {
     checkRecno(recno);
+    if (locksBothFoxVariants(schemes_) &&
+        recordLockRange(TableScheme::FoxPlain, geometry_, recno).end() > kVariantsMeet) {
+        throw Error(file_.path(),
+                    "record " + std::to_string(recno) + " cannot be locked: " + variantsAdvice());
+    }
     if (fileLocked_ || records_.count(recno) != 0)
         return true;
     std::vector<LockRange> ranges;

@@ -32,7 +32,8 @@ class TableLocks {
   public:
     // `structuralIndexFlag`: bit 0x01 of header byte 28. `headerLength` and `recordLength`
     // from the table header (the FoxPro variant without a structural index locks the
-    // record's own file offset).
+    // record's own file offset). Throws xbase::Error when both FoxPro variants are to be
+    // locked but the table is already so large (about 896 MiB) that their bytes overlap.
     TableLocks(File& dbf, LockFamily family, bool structuralIndexFlag, std::uint32_t headerLength,
                std::uint32_t recordLength, LockPolicy policy = {});
     ~TableLocks();
@@ -47,7 +48,8 @@ class TableLocks {
 
     // One try, no waiting. True when the record is locked by this object afterwards (also when
     // it already was, or the whole table is locked). Throws xbase::Error when recno is 0 or
-    // above kMaxLockableRecord. One unlockRecord releases it, however often it was locked.
+    // above kMaxLockableRecord, or when both FoxPro variants are locked and the record lies
+    // where their bytes overlap. One unlockRecord releases it, however often it was locked.
     bool tryLockRecord(std::uint32_t recno);
     // Like tryLockRecord, but waits per policy while another holder has the record; throws
     // LockError naming the file and the record on timeout.

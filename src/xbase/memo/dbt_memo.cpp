@@ -67,7 +67,11 @@ class DbtMemo final : public MemoFile {
             lock.emplace(file(), *sharedPolicy_);
             readHeader();
         }
-        const std::uint64_t block = std::max<std::uint32_t>(nextFree_, 1);
+        // New text goes at the file's end, whatever the header's next free block says: a
+        // damaged one below the end would overwrite earlier texts, one far above it would
+        // leave a hole or fill the block numbers.
+        const std::uint64_t block =
+            std::max<std::uint64_t>(blocksFor(file().size(), kBlockSize), 1);
         const std::uint64_t needed = blocksFor(text.size() + 2, kBlockSize);
         if (block + needed > 0xFFFFFFFFull)
             throw Error(file().path(), "memo file is full");

@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint32_t kHeaderSize = 512;
 constexpr std::uint32_t kNewBlockSize = 64;
 constexpr std::uint32_t kTextType = 1;
+constexpr std::uint32_t kMaxBlockSize = 0x10000;
 
 class FptMemo final : public MemoFile {
   public:
@@ -30,6 +31,11 @@ class FptMemo final : public MemoFile {
         }
         if (size == 0)
             throw CorruptionError(file().path(), 6, "memo block size is 0");
+        if (size > kMaxBlockSize) {
+            // No writer uses such blocks; a new text would land gigabytes into the file.
+            throw CorruptionError(file().path(), 6,
+                                  "memo block size " + std::to_string(size) + " is too large");
+        }
         blockSize_ = size;
         nextFree_ = bytes::getBe(header, 0, 4);
     }
@@ -66,7 +72,11 @@ class FptMemo final : public MemoFile {
         if (const auto old = referencedBlock(reference, file().path()); old && fitsAt(*old, needed))
             block = *old;
         if (block == 0) {
-            block = std::max<std::uint64_t>(nextFree_, blocksFor(kHeaderSize, blockSize_));
+            // New text goes at the file's end, whatever the header's next free block says: a
+            // damaged one below the end would overwrite earlier texts, one far above it would
+            // leave a hole or fill the block numbers.
+            block = std::max<std::uint64_t>(blocksFor(file().size(), blockSize_),
+                                            blocksFor(kHeaderSize, blockSize_));
             if (block + needed > 0xFFFFFFFFull)
                 throw Error(file().path(), "memo file is full");
         }
@@ -75,9 +85,11 @@ class FptMemo final : public MemoFile {
         bytes::putBe(data, 4, static_cast<std::uint32_t>(text.size()), 4);
         data.append(text);
         file().writeAt(block * blockSize_, data.data(), data.size());
-        if (block + needed > nextFree_) {
+        const std::uint64_t nextBlock =
+            std::max(block + needed, blocksFor(file().size(), blockSize_));
+        if (nextBlock != nextFree_) {
             // The text is in place before the header points past it.
-            nextFree_ = static_cast<std::uint32_t>(block + needed);
+            nextFree_ = static_cast<std::uint32_t>(nextBlock);
             std::string next(4, '\0');
             bytes::putBe(next, 0, nextFree_, 4);
             file().writeAt(0, next.data(), next.size());

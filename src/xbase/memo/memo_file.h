@@ -32,7 +32,7 @@ class MemoFile {
     MemoFile& operator=(const MemoFile&) = delete;
 
     // Opens an existing memo file; reads and checks its header (CorruptionError when it is
-    // short or names a block size of 0).
+    // short or names a block size of 0 or above 64 KiB).
     static std::unique_ptr<MemoFile> open(MemoKind kind, std::unique_ptr<File> file);
     // Writes the header of a new, empty memo file (64-byte blocks for FPT and SMT) into `file`,
     // which must be empty.

@@ -14,6 +14,7 @@ namespace {
 constexpr std::uint32_t kHeaderSize = 512;
 constexpr std::uint32_t kNewBlockSize = 64;
 constexpr std::uint32_t kTextType = 1;
+constexpr std::uint32_t kMaxBlockSize = 0x10000;
 constexpr std::size_t kReferenceSize = 10;
 
 struct Reference {
@@ -52,6 +53,11 @@ class SmtMemo final : public MemoFile {
             size &= 0xFFFF;  // tolerance for writers that left garbage in the high half
         if (size == 0)
             throw CorruptionError(file().path(), 4, "memo block size is 0");
+        if (size > kMaxBlockSize) {
+            // No writer uses such blocks; a new text would land gigabytes into the file.
+            throw CorruptionError(file().path(), 4,
+                                  "memo block size " + std::to_string(size) + " is too large");
+        }
         blockSize_ = size;
         nextFree_ = bytes::getLe(header, 0, 4);
     }
@@ -87,20 +93,29 @@ class SmtMemo final : public MemoFile {
             readHeader();
         }
         const std::uint64_t needed = blocksFor(text.size(), blockSize_);
+        const std::uint64_t end = blocksFor(file().size(), blockSize_);
         std::uint64_t block = 0;
+        // The old text's blocks are reused only when they lie between the header and the end.
         if (const auto old = parseQuietly(reference);
             old && old->type == kTextType && old->block > 0 && old->block < nextFree_ &&
+            std::uint64_t{old->block} * blockSize_ >= kHeaderSize &&
+            old->block + blocksFor(old->length, blockSize_) <= end &&
             needed <= blocksFor(old->length, blockSize_)) {
             block = old->block;
         }
         if (block == 0) {
-            block = std::max<std::uint64_t>(nextFree_, blocksFor(kHeaderSize, blockSize_));
+            // New text goes at the file's end, whatever the header's next free block says: a
+            // damaged one below the end would overwrite earlier texts, one far above it would
+            // leave a hole or fill the block numbers.
+            block = std::max<std::uint64_t>(end, blocksFor(kHeaderSize, blockSize_));
             if (block + needed > 0xFFFFFFFFull)
                 throw Error(file().path(), "memo file is full");
         }
         file().writeAt(block * blockSize_, text.data(), text.size());
-        if (block + needed > nextFree_) {
-            nextFree_ = static_cast<std::uint32_t>(block + needed);
+        const std::uint64_t nextBlock =
+            std::max(block + needed, blocksFor(file().size(), blockSize_));
+        if (nextBlock != nextFree_) {
+            nextFree_ = static_cast<std::uint32_t>(nextBlock);
             std::string next(4, '\0');
             bytes::putLe(next, 0, nextFree_, 4);
             file().writeAt(0, next.data(), next.size());

@@ -4,12 +4,16 @@
 
 namespace xbase::tool {
 
+std::filesystem::path indexOption(const Args& args) {
+    return std::filesystem::absolute(args.value("index"));
+}
+
 std::unique_ptr<IndexedTable> openIndexed(const Args& args, const DbfOptions& options,
                                           bool indexMayBeMissing) {
     auto table = IndexedTable::open(args.at(0), options);
     if (args.has("index") &&
-        (!indexMayBeMissing || table->findIndexFile(args.value("index")).has_value())) {
-        table->openIndex(args.value("index"));
+        (!indexMayBeMissing || table->findIndexFile(indexOption(args)).has_value())) {
+        table->openIndex(indexOption(args));
     }
     return table;
 }

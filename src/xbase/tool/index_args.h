@@ -1,6 +1,7 @@
 #pragma once
 // What the index verbs share: opening a table with its index files from the command line.
 
+#include <filesystem>
 #include <memory>
 
 #include "xbase/index/indexed_table.h"
@@ -9,8 +10,11 @@
 
 namespace xbase::tool {
 
+// The file of --index as the command line names it: relative to the current folder.
+std::filesystem::path indexOption(const Args& args);
 // Opens TABLE (positional 0) with its structural index and the file of --index, when given.
-// With `indexMayBeMissing` a missing --index file is left closed (a create-tag makes it).
+// A missing --index file is an error (xbase::Error naming it), unless `indexMayBeMissing`
+// (an operation will create it): then it is left closed.
 std::unique_ptr<IndexedTable> openIndexed(const Args& args, const DbfOptions& options,
                                           bool indexMayBeMissing = false);
 std::unique_ptr<IndexedTable> openIndexed(const Args& args, OpenMode mode);

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -75,6 +77,31 @@ Durability durability(const Args& args) {
     throw UsageError("--durable is process or power");
 }
 
+// An index path for comparison: absolute, with the kind's extension when it has none,
+// upper case (names are found case-blind).
+std::string comparable(std::filesystem::path path, IndexKind kind) {
+    if (!path.has_extension())
+        path += std::string(indexExtension(kind));
+    std::string text = std::filesystem::absolute(path).lexically_normal().string();
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Whether a create-tag operation makes the --index file. Operations name their index file
+// relative to the table's folder, as the engine does.
+bool createsIndexOption(const std::vector<Json>& ops, const Args& args, const DbfOptions& options) {
+    if (!args.has("index"))
+        return false;
+    const IndexKind kind = options.family == LockFamily::Nsx ? IndexKind::Nsx : IndexKind::Cdx;
+    const std::filesystem::path folder = std::filesystem::absolute(args.at(0)).parent_path();
+    const std::string wanted = comparable(indexOption(args), kind);
+    return std::any_of(ops.begin(), ops.end(), [&](const Json& op) {
+        return op["op"] == "create-tag" && op.contains("index") && op["index"].is_string() &&
+               comparable(folder / op["index"].get<std::string>(), kind) == wanted;
+    });
+}
+
 }  // namespace
 
 void apply(const Args& args, std::ostream& out) {
@@ -84,10 +111,11 @@ void apply(const Args& args, std::ostream& out) {
         std::any_of(ops.begin(), ops.end(), [](const Json& op) { return op["op"] == "pack"; });
     DbfOptions options =
         tableOptions(args, path, packs ? OpenMode::Exclusive : OpenMode::ReadWrite);
-    // Writes go through the table's index files (structural, --index, created ones).
+    // Writes go through the table's index files (structural, --index, created ones). A
+    // missing --index file is an error unless an operation creates it.
     const std::size_t batch = batchSize(args);
     const Durability level = durability(args);
-    auto indexed = openIndexed(args, options, true);
+    auto indexed = openIndexed(args, options, createsIndexOption(ops, args, options));
     DbfTable* table = &indexed->table();
     table->setShowDeleted(true);
     std::unique_ptr<Transaction> transaction;

@@ -1,11 +1,12 @@
 // Damaged CDX files give xbase::Error from open, walks, seeks and the verifier; never a crash,
-// a hang or a write.
+// a hang or a write. Writes into a file with a damaged free list never overwrite live pages.
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "cdx_test_support.h"
+#include "memory_table.h"
 #include "xbase/error.h"
 #include "xbase/index/cdx/cdx_bytes.h"
 #include "xbase/index/cdx/cdx_file.h"
@@ -101,6 +102,75 @@ TEST(CdxDamage, RandomByteDamageNeverCrashesOrHangs) {
             bytes[rng() % bytes.size()] = static_cast<char>(rng());
         }
         readAll(bytes, keys);
+    }
+}
+
+std::uint32_t getLe(const std::string& bytes, std::size_t at) {
+    return cdx::getLe(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, 4);
+}
+
+// A file with two tags over 3000 records and a free list of several pages (a deleted tag's).
+struct FreeListFile {
+    MemoryFileSystem fs;
+    test::MemoryTable table;
+    std::unique_ptr<test::TestKeys> keys = test::MemoryTable::keys();
+    std::vector<std::uint32_t> freePages;
+    PageId liveLeaf = 0;
+    std::uint32_t nameHeader = 0;
+
+    FreeListFile() {
+        for (int i = 0; i < 3000; ++i)
+            add(i);
+        auto cdx = CdxFile::create(fs.create("t.cdx", OpenMode::ReadWrite), *keys);
+        cdx->createTag({"NAME", "NAME", "", false, false}, table);
+        cdx->createTag({"GONE", "NAME", "", false, false}, table);
+        cdx->createTag({"AMOUNT", "AMOUNT", "", false, false}, table);
+        cdx->deleteTag("GONE");
+        liveLeaf = cdx->tag(0).tree().verify().pages.back();
+        nameHeader = cdx->tag(0).headerOffset();
+        cdx.reset();
+        const std::string bytes = fs.contents("t.cdx");
+        for (std::uint32_t page = getLe(bytes, 4); page != 0; page = getLe(bytes, page))
+            freePages.push_back(page);
+    }
+    void add(int i) {
+        table.rows.push_back(test::MemoryTable::record("N" + std::to_string(i * 7919 % 5003), i));
+    }
+    void link(std::size_t at, std::uint32_t to) {
+        std::string bytes = fs.contents("t.cdx");
+        putLe(bytes, at, to, 4);
+        fs.setContents("t.cdx", bytes);
+    }
+};
+
+TEST(CdxDamage, DamagedFreeListsAreNeverFollowedIntoLivePages) {
+    const struct {
+        const char* what;
+        void (*damage)(FreeListFile& f);
+    } cases[] = {
+        {"sound list", [](FreeListFile&) {}},
+        {"head at a live leaf", [](FreeListFile& f) { f.link(4, f.liveLeaf); }},
+        {"list loops to its head",
+         [](FreeListFile& f) { f.link(f.freePages.back(), f.freePages.front()); }},
+        {"link to a live leaf", [](FreeListFile& f) { f.link(f.freePages.front(), f.liveLeaf); }},
+        {"link to a tag header", [](FreeListFile& f) { f.link(f.freePages[1], f.nameHeader); }},
+        {"link beyond the end", [](FreeListFile& f) { f.link(f.freePages[0], 0x7FFFFE00); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreeListFile f;
+        ASSERT_GE(f.freePages.size(), 3u);
+        c.damage(f);
+        auto cdx = CdxFile::open(f.fs.open("t.cdx", OpenMode::ReadWrite), *f.keys);
+        for (int i = 3000; i < 4500; ++i) {
+            f.add(i);
+            ASSERT_NO_THROW(cdx->recordWritten(f.table.recordCount(), {}, f.table.rows.back()));
+        }
+        CdxVerifyReport report;
+        ASSERT_NO_THROW(report = cdx->verify());
+        ASSERT_EQ(report.tags.size(), 2u);
+        EXPECT_EQ(report.tags[0].keys, 4500u);
+        EXPECT_EQ(report.tags[1].keys, 4500u);
     }
 }
 

@@ -304,6 +304,26 @@ TEST(Expression, RefusesNestingBeyondItsLimit) {
     EXPECT_EQ(Expression::compile(fine, bookLayout()).resultType(), 'N');
 }
 
+// Hostile depths far beyond the limits: each form nested 100000 times is refused with an
+// ExpressionError, never by running out of stack.
+TEST(Expression, HundredThousandFoldNestingIsAnError) {
+    constexpr int kTimes = 100000;
+    const auto repeat = [](const std::string& piece) {
+        std::string out;
+        for (int i = 0; i < kTimes; ++i)
+            out += piece;
+        return out;
+    };
+    const std::string forms[] = {
+        repeat("(") + "1" + repeat(")"),         "1" + repeat("+1"),       "1" + repeat("-1*2"),
+        repeat("(1+") + "1" + repeat(")"),       repeat("-") + "1",        repeat(".NOT. ") + ".T.",
+        repeat("UPPER(") + "NAME" + repeat(")"), "NAME" + repeat("+NAME"), "1" + repeat("<1"),
+    };
+    for (const std::string& text : forms)
+        EXPECT_THROW(Expression::compile(text, bookLayout()), ExpressionError)
+            << text.substr(0, 20);
+}
+
 // Lengths the blank record already shows are refused at compile time, others when met.
 TEST(Expression, HugeLengthsAreErrorsNamingTheExpression) {
     const TestRecord record = bookRecord();

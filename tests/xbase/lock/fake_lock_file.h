@@ -30,12 +30,13 @@ class FakeLockFile : public File {
     std::vector<std::string> faults;     // misuse seen: double locks, unknown unlocks
     std::vector<LockRange> otherHolder;  // ranges another program holds
     int refuseNext = 0;                  // refuse this many upcoming tryLock calls
+    std::uint64_t fileSize = 0;          // what size() reports
 
     std::size_t doReadAt(std::uint64_t, void*, std::size_t) override { return 0; }
     void doWriteAt(std::uint64_t, const void*, std::size_t) override {
         throw Error(path(), "fake file is not writable");
     }
-    std::uint64_t doSize() override { return 0; }
+    std::uint64_t doSize() override { return fileSize; }
     void doTruncate(std::uint64_t) override {}
     void doSync() override {}
 

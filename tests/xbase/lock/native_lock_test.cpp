@@ -117,5 +117,52 @@ TEST_F(NativeLocks, IndexReadersShareAndWritersExclude) {
     EXPECT_THROW(a.lockRead(), LockError);
 }
 
+// One open file taking overlapping ranges (a shared index read under its own write lock, a
+// record byte inside a held table range): each range stays held, whole and as strong as it was
+// taken, until it is released itself.
+TEST_F(NativeLocks, OverlappingRangesOfOneFileKeepEachOther) {
+    auto ours = open();
+    auto other = open();
+    // Two exclusive ranges sharing bytes 105..109; the first released.
+    ASSERT_TRUE(ours->tryLock(100, 10, true));
+    ASSERT_TRUE(ours->tryLock(105, 10, true));
+    ours->unlock(100, 10);
+    EXPECT_FALSE(other->tryLock(107, 1, false));
+    EXPECT_FALSE(other->tryLock(112, 1, false));
+    ASSERT_TRUE(other->tryLock(101, 1, true));
+    other->unlock(101, 1);
+    ours->unlock(105, 10);
+    ASSERT_TRUE(other->tryLock(107, 1, true));
+    other->unlock(107, 1);
+
+    // A shared range taken over exclusive bytes leaves them exclusive, before and after it goes.
+    ASSERT_TRUE(ours->tryLock(200, 1, true));
+    ASSERT_TRUE(ours->tryLock(200, 1, false));
+    EXPECT_FALSE(other->tryLock(200, 1, false));
+    ours->unlock(200, 1);
+    EXPECT_FALSE(other->tryLock(200, 1, false));
+    ours->unlock(200, 1);
+    ASSERT_TRUE(other->tryLock(200, 1, true));
+    other->unlock(200, 1);
+
+    // An exclusive byte inside a shared range: released, the byte is shared again, not free.
+    ASSERT_TRUE(ours->tryLock(300, 10, false));
+    ASSERT_TRUE(ours->tryLock(305, 1, true));
+    EXPECT_FALSE(other->tryLock(305, 1, false));
+    ours->unlock(305, 1);
+    EXPECT_FALSE(other->tryLock(305, 1, true));
+    ASSERT_TRUE(other->tryLock(305, 1, false));
+    other->unlock(305, 1);
+
+    // A shared range around held bytes that cannot be taken whole leaves nothing behind.
+    ASSERT_TRUE(other->tryLock(312, 1, true));
+    EXPECT_FALSE(ours->tryLock(295, 20, false));
+    ASSERT_TRUE(other->tryLock(296, 1, true));
+    other->unlock(296, 1);
+    other->unlock(312, 1);
+    ours->unlock(300, 10);
+    ASSERT_TRUE(other->tryLock(295, 20, true));
+}
+
 }  // namespace
 }  // namespace xbase

@@ -326,5 +326,37 @@ TEST(TableLocks, VariantsStayApartForLargeTables) {
     EXPECT_LT(plain.end(), fileLockRange(TableScheme::FoxStructural).offset);
 }
 
+// Beyond that size both variants cannot be kept apart: a table already that large is refused
+// for sharing in both variants, and a record appended beyond it cannot be locked in both. One
+// variant alone (by the header flag, or NSX tables in the Clipper scheme) stays usable.
+TEST(TableLocks, BothVariantsRefusedWhereTheirBytesWouldMeet) {
+    constexpr std::uint64_t kLimit = 0x77FFFFFF - kFoxPlain;  // table bytes, about 896 MiB
+    const LockPolicy byFlag = policyOf(FoxVariants::ByHeaderFlag, NsxSchemes::ClipperAndFox);
+    const LockPolicy clipper = policyOf(FoxVariants::Both, NsxSchemes::Clipper);
+    FakeLockFile large;
+    large.fileSize = kLimit + 1;
+    try {
+        TableLocks locks(large, LockFamily::Cdx, true, kHeader, kRecord);
+        ADD_FAILURE() << "a table past the limit was locked in both variants";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("TABLE.DBF"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("896 MiB"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(TableLocks(large, LockFamily::Nsx, false, kHeader, kRecord), Error);
+    EXPECT_NO_THROW(TableLocks(large, LockFamily::Cdx, true, kHeader, kRecord, byFlag));
+    EXPECT_NO_THROW(TableLocks(large, LockFamily::Nsx, true, kHeader, kRecord, clipper));
+
+    FakeLockFile growing;
+    growing.fileSize = kLimit - 100 * kRecord;
+    // The last record whose plain lock byte lies below the structural table range.
+    const auto lastBelow = static_cast<std::uint32_t>((kLimit - 1 - kHeader) / kRecord + 1);
+    TableLocks both(growing, LockFamily::Cdx, true, kHeader, kRecord);
+    EXPECT_TRUE(both.tryLockRecord(lastBelow));
+    EXPECT_THROW(both.tryLockRecord(lastBelow + 1), Error);
+    TableLocks one(growing, LockFamily::Cdx, false, kHeader, kRecord, byFlag);
+    EXPECT_TRUE(one.tryLockRecord(lastBelow + 1));
+    EXPECT_TRUE(growing.faults.empty()) << growing.faults.front();
+}
+
 }  // namespace
 }  // namespace xbase

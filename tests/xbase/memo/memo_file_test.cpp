@@ -107,6 +107,39 @@ TEST_P(MemoTest, ReferencesBeyondTheFileAreCorruption) {
     }
 }
 
+TEST_P(MemoTest, DamagedNextFreeBlockNeverLeadsOverEarlierTexts) {
+    const std::string blank = MemoFile::blankReference(10);
+    std::string refA, refB;
+    {
+        auto memo = create();
+        refA = memo->write(blank, std::string(300, 'a'));
+        refB = memo->write(blank, std::string(100, 'b'));
+    }
+    const std::string good = fs.contents("t.memo");
+    // The header's next free block at 0 (FPT big-endian, the others little-endian): at the
+    // first text's block, at 0, and far beyond the end of the file.
+    const std::uint32_t firstBlock = GetParam() == MemoKind::Dbt ? 1 : 8;
+    for (const std::uint32_t next : {firstBlock, 0u, 0xFFFFFF00u}) {
+        SCOPED_TRACE(next);
+        std::string damaged = good;
+        for (int i = 0; i < 4; ++i) {
+            const int shift = GetParam() == MemoKind::Fpt ? 8 * (3 - i) : 8 * i;
+            damaged[static_cast<std::size_t>(i)] = static_cast<char>(next >> shift);
+        }
+        fs.setContents("t.memo", damaged);
+        auto memo = reopen();
+        const std::string refC = memo->write(blank, "third");
+        EXPECT_EQ(memo->read(refA), std::string(300, 'a'));
+        EXPECT_EQ(memo->read(refB), std::string(100, 'b'));
+        EXPECT_EQ(memo->read(refC), "third");
+        EXPECT_LT(fs.contents("t.memo").size(), good.size() + 1024);
+        // The header now points past the new text, so the next writer appends too.
+        const std::string refD = reopen()->write(blank, "fourth");
+        EXPECT_EQ(reopen()->read(refC), "third");
+        EXPECT_EQ(reopen()->read(refD), "fourth");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, MemoTest,
                          ::testing::Values(MemoKind::Fpt, MemoKind::Smt, MemoKind::Dbt),
                          [](const ::testing::TestParamInfo<MemoKind>& param) {
@@ -126,6 +159,28 @@ TEST(MemoFormats, NewFilesHaveTheReferenceHeaders) {
               "080000004000000053497"
               "84D656D6F0000000000");
     EXPECT_EQ(fpt.find_first_not_of('\0', 8), std::string::npos);
+}
+
+// Block sizes no writer uses would put the next text gigabytes into the file.
+TEST(MemoFormats, AbsurdBlockSizesAreCorruption) {
+    const struct {
+        MemoKind kind;
+        const char* header;  // the first 8 bytes
+    } cases[] = {
+        {MemoKind::Fpt, "\0\0\0\x08\x1A\0\0\0"},  // 32-bit form, 0x1A000000
+        {MemoKind::Fpt, "\0\0\0\x08\0\x02\0\0"},  // 32-bit form, 0x20000
+        {MemoKind::Smt, "\x08\0\0\0\0\0\0\x76"},  // 0x76000000
+        {MemoKind::Smt, "\x08\0\0\0\0\0\x02\0"},  // 0x20000
+    };
+    for (const auto& c : cases) {
+        MemoryFileSystem fs;
+        std::string bytes(512, '\0');
+        bytes.replace(0, 8, c.header, 8);
+        fs.setContents("a.memo", bytes);
+        EXPECT_THROW(MemoFile::open(c.kind, fs.open("a.memo", OpenMode::ReadWrite)),
+                     CorruptionError)
+            << hex(bytes.substr(0, 8));
+    }
 }
 
 TEST(MemoFormats, ReferenceFormsOfEachKind) {

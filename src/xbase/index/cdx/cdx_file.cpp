@@ -298,16 +298,54 @@ void CdxFile::finishWrite() {
     }
 }
 
+bool CdxFile::freeListSound() {
+    // Pages a free list may never name: the file header and every tag header, and the roots.
+    std::set<PageId> taken{0, kCdxPageSize, directoryHeader_.root};
+    for (const auto& t : tags_) {
+        taken.insert(t->headerOffset());
+        taken.insert(t->headerOffset() + kCdxPageSize);
+        taken.insert(t->header().root);
+    }
+    const std::uint64_t size = file_->size();
+    std::set<PageId> seen;
+    std::vector<std::uint8_t> bytes(kCdxPageSize);
+    for (PageId page = freeHead_; page != 0 && page != kNone;) {
+        if (page % kCdxPageSize != 0 || page + kCdxPageSize > size || taken.count(page) != 0 ||
+            !seen.insert(page).second) {
+            return false;
+        }
+        file_->readExact(page, bytes.data(), bytes.size());
+        // A freed page holds its link and zeros; anything else is a page still in use.
+        if (std::any_of(bytes.begin() + 4, bytes.end(), [](std::uint8_t b) { return b != 0; })) {
+            return false;
+        }
+        page = cdx::getLe(bytes.data(), 4);
+    }
+    return true;
+}
+
 PageId CdxFile::allocate() {
+    // In shared use another program may have changed the list behind an unchanged head; the
+    // change counter tells. In exclusive use only this object changes it.
+    const bool recheck =
+        freeHead_ != checkedFree_.head || (lock_ != nullptr && counter_ != checkedFree_.counter);
+    if (freeHead_ != 0 && recheck) {
+        // The whole list is checked before its first page is reused: a loop, a link into a
+        // header or a live page would make the tree overwrite its own pages. A damaged list is
+        // abandoned (its pages stay unused) and pages come from the end of the file instead.
+        if (!freeListSound()) {
+            freeHead_ = 0;
+            headerDirty_ = true;
+        }
+        checkedFree_ = {freeHead_, counter_};
+    }
     if (freeHead_ != 0) {
         const PageId page = freeHead_;
-        if (page % kCdxPageSize != 0 || page + kCdxPageSize > file_->size()) {
-            throw CorruptionError(path(), 4, "free page list points outside the file");
-        }
         std::uint8_t link[4];
         file_->readExact(page, link, sizeof link);
         freeHead_ = cdx::getLe(link, 4);
-        freeHead_ = freeHead_ == kNone ? 0 : freeHead_;
+        freeHead_ = freeHead_ == kNone || freeHead_ == page ? 0 : freeHead_;
+        checkedFree_.head = freeHead_;  // the rest of a checked list is checked
         return page;
     }
     fileEnd_ = std::max(fileEnd_, roundUp(file_->size()));

@@ -158,6 +158,9 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
     CdxTagHeader readHeader(std::uint32_t offset);
     void removeTag(std::size_t index);
     std::vector<PageId> freeListPages();
+    // True when the free list from freeHead_ ends without a loop and names only zeroed pages
+    // inside the file that are no header and no root.
+    bool freeListSound();
     PageId allocate() override;
     void release(PageId page) override;
 
@@ -180,6 +183,13 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
     std::uint64_t fileEnd_ = 0;
     int writeDepth_ = 0;
     RecordSource* source_ = nullptr;
+    // The free-list head (at that change count) whose whole list was found sound; pages are
+    // reused only from a checked list.
+    struct CheckedFree {
+        std::uint32_t head = 0;
+        std::uint32_t counter = 0;
+    };
+    CheckedFree checkedFree_;
 };
 
 }  // namespace xbase
