@@ -466,7 +466,9 @@ void BTree::build(const std::vector<KeyEntry>& sorted, const ProgressFn& progres
     level.emplace_back();
     for (const auto& e : sorted) {
         if (!sizer->add(e)) {
+            const std::size_t filled = level.back().entries.size();
             level.emplace_back();
+            level.back().entries.reserve(filled);  // leaves fill alike
             sizer = codec_.leafSizer(maxRecno);
             sizer->add(e);
         }
