@@ -6,6 +6,7 @@
 #include "xbase/error.h"
 #include "xbase/index/cdx/cdx_bytes.h"
 #include "xbase/index/page_write_buffer.h"
+#include "xbase/index/tag_changes.h"
 
 namespace xbase {
 
@@ -478,18 +479,9 @@ void CdxFile::rebuild(RecordSource& source, const ProgressFn& progress) {
 
 void CdxFile::prepareWrite(std::uint32_t recno, std::string_view before, std::string_view after) {
     abandonWrite();
-    for (const auto& t : tags_) {
-        if (!t->maintainable()) {
-            throw Error(path(), "tag " + t->tagName() +
-                                    " cannot be updated: " + t->notMaintainableReason());
-        }
-    }
+    requireMaintainable(path(), tags_);
     auto access = std::make_unique<Access>(*this, true);
-    std::vector<KeyChange> changes;
-    for (const auto& t : tags_) {
-        changes.push_back(t->changeFor(recno, before, after));
-    }
-    preparedChanges_ = std::move(changes);
+    preparedChanges_ = changesFor(tags_, recno, before, after);
     preparedRecno_ = recno;
     prepared_ = std::move(access);
 }
@@ -500,28 +492,14 @@ void CdxFile::abandonWrite() {
 }
 
 void CdxFile::recordWritten(std::uint32_t recno, std::string_view before, std::string_view after) {
-    if (prepared_ && preparedRecno_ == recno && preparedChanges_.size() == tags_.size()) {
-        auto access = std::move(prepared_);
-        const auto changes = std::move(preparedChanges_);
-        preparedChanges_.clear();
-        for (std::size_t i = 0; i < tags_.size(); ++i) {
-            tags_[i]->applyChange(recno, changes[i]);
-        }
-        access->commit();
-        return;
+    if (!prepared_ || preparedRecno_ != recno || preparedChanges_.size() != tags_.size()) {
+        prepareWrite(recno, before, after);
     }
-    abandonWrite();
-    for (const auto& t : tags_) {
-        if (!t->maintainable()) {
-            throw Error(path(), "tag " + t->tagName() +
-                                    " cannot be updated: " + t->notMaintainableReason());
-        }
-    }
-    write([&] {
-        for (auto& t : tags_) {
-            t->apply(recno, before, after);
-        }
-    });
+    auto access = std::move(prepared_);
+    const auto changes = std::move(preparedChanges_);
+    preparedChanges_.clear();
+    applyChanges(tags_, recno, changes);
+    access->commit();
 }
 
 void CdxFile::tablePacked() {

@@ -6,6 +6,7 @@
 #include "xbase/error.h"
 #include "xbase/index/key_encoding.h"
 #include "xbase/index/page_write_buffer.h"
+#include "xbase/index/tag_changes.h"
 
 namespace xbase::nsx {
 
@@ -374,15 +375,9 @@ void NsxFile::rebuild(RecordSource& source, const ProgressFn& progress) {
 
 void NsxFile::prepareWrite(std::uint32_t recno, std::string_view before, std::string_view after) {
     abandonWrite();
-    for (const auto& t : tags_)
-        if (!t->maintainable())
-            throw Error(path(), "tag " + t->tagName() +
-                                    " cannot be updated: " + t->notMaintainableReason());
+    requireMaintainable(path(), tags_);
     auto access = std::make_unique<Access>(*this, true);
-    std::vector<KeyChange> changes;
-    for (const auto& t : tags_)
-        changes.push_back(t->changeFor(recno, before, after));
-    preparedChanges_ = std::move(changes);
+    preparedChanges_ = changesFor(tags_, recno, before, after);
     preparedRecno_ = recno;
     prepared_ = std::move(access);
 }
@@ -393,24 +388,14 @@ void NsxFile::abandonWrite() {
 }
 
 void NsxFile::recordWritten(std::uint32_t recno, std::string_view before, std::string_view after) {
-    if (prepared_ && preparedRecno_ == recno && preparedChanges_.size() == tags_.size()) {
-        auto access = std::move(prepared_);
-        const auto changes = std::move(preparedChanges_);
-        preparedChanges_.clear();
-        for (std::size_t i = 0; i < tags_.size(); ++i)
-            tags_[i]->applyChange(recno, changes[i]);
-        access->commit();
-        return;
+    if (!prepared_ || preparedRecno_ != recno || preparedChanges_.size() != tags_.size()) {
+        prepareWrite(recno, before, after);
     }
-    abandonWrite();
-    for (const auto& t : tags_)
-        if (!t->maintainable())
-            throw Error(path(), "tag " + t->tagName() +
-                                    " cannot be updated: " + t->notMaintainableReason());
-    write([&] {
-        for (auto& t : tags_)
-            t->apply(recno, before, after);
-    });
+    auto access = std::move(prepared_);
+    const auto changes = std::move(preparedChanges_);
+    preparedChanges_.clear();
+    applyChanges(tags_, recno, changes);
+    access->commit();
 }
 
 void NsxFile::tablePacked() {
