@@ -28,7 +28,8 @@ namespace xbase {
 
 class FileOverlay {
   public:
-    static constexpr std::uint64_t kBlockSize = 4096;
+    // The size of the smallest index page: a change costs the journal little more than itself.
+    static constexpr std::uint64_t kBlockSize = 512;
 
     struct Region {
         std::uint64_t offset = 0;

@@ -1,30 +1,21 @@
 #include "xbase/journal/crc32.h"
 
-#include <array>
+#include <zlib.h>
 
 namespace xbase {
 
-namespace {
-
-std::array<std::uint32_t, 256> makeTable() {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t c = i;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    return table;
-}
-
-}  // namespace
-
 std::uint32_t crc32(std::string_view bytes, std::uint32_t crc) {
-    static const auto table = makeTable();
-    crc = ~crc;
-    for (const char ch : bytes)
-        crc = table[(crc ^ static_cast<std::uint8_t>(ch)) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    // zlib's routine takes the length as uInt: feed it in pieces that fit.
+    const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
+    std::size_t left = bytes.size();
+    uLong value = crc;
+    while (left > 0) {
+        const auto n = static_cast<uInt>(left < (1u << 30) ? left : (1u << 30));
+        value = ::crc32(value, data, n);
+        data += n;
+        left -= n;
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 }  // namespace xbase

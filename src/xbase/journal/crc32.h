@@ -1,5 +1,6 @@
 #pragma once
-// CRC-32 (the ZIP polynomial) over bytes, to tell a whole journal record from a torn one.
+// CRC-32 (the ZIP polynomial, computed by zlib) over bytes, to tell a whole journal record from
+// a torn one.
 
 #include <cstdint>
 #include <string_view>
