@@ -12,60 +12,19 @@
 
 #include "xbase/dbf/dbf_table.h"
 #include "xbase/io/memory_file_system.h"
+#include "xbase/io/observing_file_system.h"
 
 namespace xbase {
 namespace {
 
-// Passes everything to a MemoryFileSystem and notes the size of every read of the table file.
-class ReadLog final : public FileSystem {
-  public:
-    std::unique_ptr<File> open(const std::filesystem::path& path, OpenMode mode) override {
-        return std::make_unique<LoggedFile>(base.open(path, mode), reads);
-    }
-    std::unique_ptr<File> create(const std::filesystem::path& path, OpenMode mode) override {
-        return base.create(path, mode);
-    }
-    std::optional<std::filesystem::path> find(const std::filesystem::path& path) override {
-        return base.find(path);
-    }
-    void remove(const std::filesystem::path& path) override { base.remove(path); }
-    void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
-        base.rename(from, to);
-    }
-    std::vector<std::string> list(const std::filesystem::path& folder) override {
-        return base.list(folder);
-    }
-    void syncFolder(const std::filesystem::path& folder) override { base.syncFolder(folder); }
-
+// Notes the size of every read, over a MemoryFileSystem.
+struct ReadLog {
     MemoryFileSystem base;
     std::vector<std::size_t> reads;
-
-  private:
-    class LoggedFile final : public File {
-      public:
-        LoggedFile(std::unique_ptr<File> file, std::vector<std::size_t>& reads)
-            : File(file->path()), file_(std::move(file)), reads_(reads) {}
-        std::size_t doReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-            reads_.push_back(n);
-            return file_->readAt(offset, buffer, n);
-        }
-        void doWriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
-            file_->writeAt(offset, data, n);
-        }
-        std::uint64_t doSize() override { return file_->size(); }
-        void doTruncate(std::uint64_t size) override { file_->truncate(size); }
-        void doSync() override { file_->sync(); }
-        bool doTryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
-            return file_->tryLock(offset, length, exclusive);
-        }
-        void doUnlock(std::uint64_t offset, std::uint64_t length) override {
-            file_->unlock(offset, length);
-        }
-
-      private:
-        std::unique_ptr<File> file_;
-        std::vector<std::size_t>& reads_;
-    };
+    ObservingFileSystem observed{base, [this](const FileEvent& e) {
+                                     if (e.kind == FileEvent::Kind::Read)
+                                         reads.push_back(e.bytes);
+                                 }};
 };
 
 constexpr std::uint32_t kRecords = 3000;
@@ -74,7 +33,7 @@ class ReadAheadTest : public ::testing::TestWithParam<OpenMode> {
   protected:
     void SetUp() override {
         DbfOptions options;
-        options.fileSystem = &fs;
+        options.fileSystem = &fs.observed;
         options.mode = OpenMode::Exclusive;
         auto table = DbfTable::create("READ.DBF", {{"N", 'N', 8, 0}, {"PAD", 'C', 91, 0}}, options);
         for (std::uint32_t i = 1; i <= kRecords; ++i) {

@@ -12,71 +12,26 @@
 #include "facade_test_support.h"
 #include "xbase/index/indexed_table.h"
 #include "xbase/io/memory_file_system.h"
+#include "xbase/io/observing_file_system.h"
 
 namespace xbase {
 namespace {
 
-// Passes everything to a MemoryFileSystem and counts writes and syncs per file name.
-class CountingFileSystem final : public FileSystem {
-  public:
+// Counts writes and syncs per file name, over a MemoryFileSystem.
+struct CountingFileSystem {
     struct Counts {
         int writes = 0;
         int syncs = 0;
     };
 
-    std::unique_ptr<File> open(const std::filesystem::path& path, OpenMode mode) override {
-        return std::make_unique<CountedFile>(base.open(path, mode), counts);
-    }
-    std::unique_ptr<File> create(const std::filesystem::path& path, OpenMode mode) override {
-        return std::make_unique<CountedFile>(base.create(path, mode), counts);
-    }
-    std::optional<std::filesystem::path> find(const std::filesystem::path& path) override {
-        return base.find(path);
-    }
-    void remove(const std::filesystem::path& path) override { base.remove(path); }
-    void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
-        base.rename(from, to);
-    }
-    std::vector<std::string> list(const std::filesystem::path& folder) override {
-        return base.list(folder);
-    }
-    void syncFolder(const std::filesystem::path& folder) override { base.syncFolder(folder); }
-
     MemoryFileSystem base;
     std::map<std::string, Counts> counts;
-
-  private:
-    class CountedFile final : public File {
-      public:
-        CountedFile(std::unique_ptr<File> file, std::map<std::string, Counts>& counts)
-            : File(file->path()), file_(std::move(file)), counts_(counts) {}
-        std::size_t doReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-            return file_->readAt(offset, buffer, n);
-        }
-        void doWriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
-            ++counts_[path()].writes;
-            file_->writeAt(offset, data, n);
-        }
-        std::uint64_t doSize() override { return file_->size(); }
-        void doTruncate(std::uint64_t size) override {
-            ++counts_[path()].writes;
-            file_->truncate(size);
-        }
-        void doSync() override {
-            ++counts_[path()].syncs;
-            file_->sync();
-        }
-        bool doTryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
-            return file_->tryLock(offset, length, exclusive);
-        }
-        void doUnlock(std::uint64_t offset, std::uint64_t length) override {
-            file_->unlock(offset, length);
-        }
-
-      private:
-        std::unique_ptr<File> file_;
-        std::map<std::string, Counts>& counts_;
-    };
+    ObservingFileSystem observed{base, [this](const FileEvent& e) {
+                                     if (e.kind == FileEvent::Kind::Write)
+                                         ++counts[e.path].writes;
+                                     if (e.kind == FileEvent::Kind::Sync)
+                                         ++counts[e.path].syncs;
+                                 }};
 };
 
 constexpr int kRecords = 400;
@@ -93,7 +48,7 @@ class WriteCost : public ::testing::TestWithParam<IndexKind> {
 
     DbfOptions options(OpenMode mode) {
         DbfOptions o;
-        o.fileSystem = &fs;
+        o.fileSystem = &fs.observed;
         o.mode = mode;
         o.family = GetParam() == IndexKind::Nsx ? LockFamily::Nsx : LockFamily::Cdx;
         return o;
