@@ -58,6 +58,9 @@ std::string& FileOverlay::blockFor(std::uint64_t index) {
         return it->second;
     std::string block(B, '\0');
     readStoredRange(index * B, block.data(), B);
+    // While nothing was cut, what was just read is the original: the journal will want it.
+    if (cutAt_ == kNoCut && index * B < originalSize_ && !journaled_.count(index))
+        originals_.emplace(index, block);
     return blocks_.emplace(index, std::move(block)).first->second;
 }
 
@@ -201,13 +204,30 @@ std::vector<FileOverlay::Region> FileOverlay::unjournaledRegions() const {
 
 void FileOverlay::markJournaled(const std::vector<Region>& regions) {
     for (const Region& r : regions) {
-        for (std::uint64_t index = r.offset / B; index * B < r.offset + r.length; ++index)
+        for (std::uint64_t index = r.offset / B; index * B < r.offset + r.length; ++index) {
             journaled_.insert(index);
+            originals_.erase(index);
+        }
     }
 }
 
-std::size_t FileOverlay::readStored(std::uint64_t offset, void* buffer, std::size_t n) {
-    return file_.doReadAt(offset, buffer, n);
+std::size_t FileOverlay::readOriginal(std::uint64_t offset, void* buffer, std::size_t n) {
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+        const std::uint64_t at = offset + done;
+        const std::uint64_t index = at / B;
+        const std::uint64_t inBlock = at - index * B;
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(B - inBlock, n - done));
+        const auto kept = originals_.find(index);
+        if (kept != originals_.end()) {
+            std::memcpy(out + done, kept->second.data() + inBlock, take);
+        } else if (file_.doReadAt(at, out + done, take) != take) {
+            return done;
+        }
+        done += take;
+    }
+    return done;
 }
 
 void FileOverlay::apply() {
@@ -247,6 +267,7 @@ void FileOverlay::apply() {
 
 void FileOverlay::discard() {
     blocks_.clear();
+    originals_.clear();
     cutAt_ = kNoCut;
     touched_ = false;
 }

@@ -68,8 +68,9 @@ class FileOverlay {
     std::vector<Region> unjournaledRegions() const;
     // Records that the journal holds these regions now.
     void markJournaled(const std::vector<Region>& regions);
-    // Reads the stored file, below the overlay.
-    std::size_t readStored(std::uint64_t offset, void* buffer, std::size_t n);
+    // The original bytes of a region unjournaledRegions() gave: kept from when the block was
+    // first read for a change, else read from the stored file.
+    std::size_t readOriginal(std::uint64_t offset, void* buffer, std::size_t n);
 
     // Makes the stored file durable.
     void syncStored() { file_.doSync(); }
@@ -102,8 +103,9 @@ class FileOverlay {
     std::uint64_t storedSize_;  // what the stored file holds now
     std::uint64_t size_;        // the size the transaction sees
     std::uint64_t cutAt_;       // stored bytes from here on read as zeros (a cut not yet applied)
-    std::map<std::uint64_t, std::string> blocks_;  // held blocks by block index
-    std::set<std::uint64_t> journaled_;            // original blocks the journal holds
+    std::map<std::uint64_t, std::string> blocks_;     // held blocks by block index
+    std::set<std::uint64_t> journaled_;               // original blocks the journal holds
+    std::map<std::uint64_t, std::string> originals_;  // first-read original blocks, not journaled
     std::vector<HeldLock> taken_;     // ranges locked while attached and not unlocked since
     std::vector<HeldLock> released_;  // ranges unlocked while attached: still locked on the file
 };

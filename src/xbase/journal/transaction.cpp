@@ -179,7 +179,7 @@ void Transaction::writeJournal() {
                 const auto n = static_cast<std::size_t>(
                     std::min<std::uint64_t>(kJournalChunk, region.offset + region.length - at));
                 bytes.resize(n);
-                bytes.resize(overlay.readStored(at, bytes.data(), n));
+                bytes.resize(overlay.readOriginal(at, bytes.data(), n));
                 buffer += journal::encodeImage(static_cast<std::uint32_t>(e.number), at, bytes);
                 at += n;
                 if (buffer.size() >= kJournalChunk)
