@@ -146,6 +146,8 @@ DbfTable::~DbfTable() {
 void DbfTable::close() {
     if (!file_)
         return;
+    if (transaction_)
+        throw Error(path_, "cannot close the table while a transaction is active");
     struct Closer {
         DbfTable* t;
         ~Closer() {

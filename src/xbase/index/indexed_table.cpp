@@ -181,6 +181,7 @@ IndexFile& IndexedTable::openIndex(const std::filesystem::path& path) {
 }
 
 void IndexedTable::closeIndexes() {
+    refuseInTransaction("close its index files");
     table_->setOrder(nullptr);
     auto closing = std::move(files_);
     files_.clear();
@@ -207,6 +208,7 @@ void IndexedTable::closeIndexes() {
 }
 
 void IndexedTable::closeAllIndexes() {
+    refuseInTransaction("close its index files");
     std::exception_ptr failure;
     try {
         closeIndexes();
@@ -384,6 +386,12 @@ void IndexedTable::packNow(const ProgressFn& progress) {
     table_->pack(progress);
     setOrder(current);
     table_->goTop();
+}
+
+void IndexedTable::refuseInTransaction(const std::string& what) const {
+    if (transaction_ != nullptr) {
+        throw Error(table_->path(), "cannot " + what + " while a transaction is active");
+    }
 }
 
 IndexedTable::Files IndexedTable::transactionFiles() {

@@ -131,6 +131,8 @@ class IndexedTable : private RecordSource, public Transactional {
     IndexFile& attach(std::unique_ptr<IndexFile> file, bool structural);
     void detach(IndexFile& file);
 
+    // Throws xbase::Error when a transaction holds the table's files.
+    void refuseInTransaction(const std::string& what) const;
     Order& createTagNow(const std::filesystem::path& indexPath, const IndexTagSpec& spec,
                         const ProgressFn& progress);
     void packNow(const ProgressFn& progress);

@@ -273,6 +273,18 @@ TEST_P(TransactionTest, CancelledTagBuildKeepsTheOldTag) {
     expectIndexesFresh(*again);
 }
 
+// The files must stay open while the transaction holds them.
+TEST_P(TransactionTest, ClosingDuringATransactionIsRefused) {
+    makeDocs(fs, "/books", kind(), 3);
+    auto t = open(fs);
+    Transaction txn({t.get()});
+    txn.begin();
+    EXPECT_THROW(t->closeIndexes(), Error);
+    EXPECT_THROW(t->table().close(), Error);
+    txn.commit();
+    EXPECT_NO_THROW(t->closeAllIndexes());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TransactionTest, ::testing::Values(IndexKind::Cdx, IndexKind::Nsx),
                          kindLabel);
 
