@@ -3,19 +3,12 @@
 #include <algorithm>
 
 #include "xbase/error.h"
+#include "xbase/io/case_blind.h"
 #include "xbase/journal/journal_records.h"
 
 namespace xbase {
 
 namespace {
-
-std::string upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
 
 std::string readAll(File& file) {
     std::string bytes(static_cast<std::size_t>(file.size()), '\0');
@@ -45,17 +38,10 @@ void restore(FileSystem& fs, const std::filesystem::path& journalPath,
         }
         files.push_back(fs.open(path, OpenMode::ReadWrite));
     }
-    for (const auto& image : parsed.images) {
-        if (File* f = files[image.file].get())
-            f->writeAt(image.offset, image.bytes.data(), image.bytes.size());
-    }
-    for (std::size_t i = 0; i < parsed.files.size(); ++i) {
-        if (File* f = files[i].get()) {
-            if (f->size() != parsed.files[i].originalSize)
-                f->truncate(parsed.files[i].originalSize);
-            f->sync();
-        }
-    }
+    std::vector<File*> open;
+    for (const auto& f : files)
+        open.push_back(f.get());
+    journal::putBack(parsed, open, true);
     for (const auto& entry : parsed.files) {
         if (entry.created)
             removeIfThere(fs, journal::resolveName(folder, entry.path));
@@ -65,6 +51,25 @@ void restore(FileSystem& fs, const std::filesystem::path& journalPath,
 }  // namespace
 
 namespace journal {
+
+std::optional<Journal> readJournal(File& file) {
+    return parseJournal(readAll(file));
+}
+
+void putBack(const Journal& parsed, const std::vector<File*>& files, bool durable) {
+    for (const auto& image : parsed.images) {
+        if (image.file < files.size() && files[image.file] != nullptr)
+            files[image.file]->writeAt(image.offset, image.bytes.data(), image.bytes.size());
+    }
+    for (std::size_t i = 0; i < parsed.files.size() && i < files.size(); ++i) {
+        if (File* f = files[i]) {
+            if (f->size() != parsed.files[i].originalSize)
+                f->truncate(parsed.files[i].originalSize);
+            if (durable)
+                f->sync();
+        }
+    }
+}
 
 std::string relativeName(const std::filesystem::path& folder, const std::filesystem::path& path) {
     const auto relative = path.lexically_relative(folder);
@@ -108,12 +113,13 @@ bool recover(FileSystem& fs, const std::filesystem::path& path) {
 
 void recoverJournals(FileSystem& fs, const std::filesystem::path& tablePath) {
     const auto folder = tablePath.parent_path();
-    const std::string prefix = upper(tablePath.filename().string()) + "-";
-    const std::string extension = upper(std::string(journal::kJournalExtension));
+    const std::string prefix = tablePath.filename().string() + "-";
+    const std::string_view extension = journal::kJournalExtension;
     for (const std::string& name : fs.list(folder.empty() ? "." : folder)) {
-        const std::string key = upper(name);
-        if (key.size() > prefix.size() + extension.size() && key.starts_with(prefix) &&
-            key.ends_with(extension)) {
+        const std::string_view n = name;
+        if (n.size() > prefix.size() + extension.size() &&
+            sameNameIgnoringCase(n.substr(0, prefix.size()), prefix) &&
+            sameNameIgnoringCase(n.substr(n.size() - extension.size()), extension)) {
             journal::recover(fs, folder / name);
         }
     }

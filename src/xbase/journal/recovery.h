@@ -6,9 +6,12 @@
 // transaction created are removed, then the journal and its links go.
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "xbase/file.h"
+#include "xbase/journal/journal_records.h"
 
 namespace xbase {
 
@@ -21,6 +24,14 @@ namespace journal {
 // Rolls back the journal (or follows the link) at `path` unless a live transaction owns it.
 // True when it was rolled back and removed, false when it is owned or already gone.
 bool recover(FileSystem& fs, const std::filesystem::path& path);
+
+// The journal records held by the file (nothing when it is not a whole journal).
+std::optional<Journal> readJournal(File& file);
+
+// Puts the original bytes of `parsed` back: `files[i]` is the open file of the journal's file
+// record i, or nullptr to leave that one alone. Each file gets its original size again and,
+// with `durable`, is flushed to the disk.
+void putBack(const Journal& parsed, const std::vector<File*>& files, bool durable);
 
 // How a journal in `folder` names `path`, and back.
 std::string relativeName(const std::filesystem::path& folder, const std::filesystem::path& path);

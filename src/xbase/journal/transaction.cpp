@@ -79,7 +79,6 @@ void Transaction::begin() {
     for (Transactional* m : members_)
         m->flushForTransaction();
     active_ = true;
-    spilled_ = false;
     try {
         for (Transactional* m : members_) {
             const auto files = m->transactionFiles();
@@ -108,10 +107,8 @@ void Transaction::begin() {
 void Transaction::attach(File& file, bool created, int order) {
     Enlisted e;
     e.overlay = std::make_unique<FileOverlay>(file, options_.spillBytes, [this] {
-        if (!writingOut_) {
+        if (!writingOut_)
             writeOut();
-            spilled_ = true;
-        }
     });
     e.path = file.path();
     e.created = created;
@@ -216,7 +213,7 @@ void Transaction::commit() {
     try {
         for (Transactional* m : members_)
             m->flushForTransaction();
-        bool dirty = spilled_;
+        bool dirty = journalSize_ > 0;  // written out early
         for (const auto& e : files_)
             dirty = dirty || e.overlay->dirty();
         if (dirty) {
@@ -246,28 +243,16 @@ void Transaction::commit() {
 }
 
 void Transaction::restoreFromJournal() {
-    std::string bytes(static_cast<std::size_t>(journal_->size()), '\0');
-    bytes.resize(journal_->readAt(0, bytes.data(), bytes.size()));
-    const auto parsed = journal::parseJournal(bytes);
+    const auto parsed = journal::readJournal(*journal_);
     if (!parsed)
         return;
+    // The journal numbers the files in the order it described them.
     std::vector<File*> byNumber(parsed->files.size(), nullptr);
     for (const auto& e : files_) {
         if (e.number >= 0 && static_cast<std::size_t>(e.number) < byNumber.size())
             byNumber[static_cast<std::size_t>(e.number)] = &e.overlay->file();
     }
-    for (const auto& image : parsed->images) {
-        if (File* f = byNumber[image.file])
-            f->writeAt(image.offset, image.bytes.data(), image.bytes.size());
-    }
-    for (std::size_t i = 0; i < byNumber.size(); ++i) {
-        if (File* f = byNumber[i]) {
-            if (f->size() != parsed->files[i].originalSize)
-                f->truncate(parsed->files[i].originalSize);
-            if (options_.durability == Durability::Power)
-                f->sync();
-        }
-    }
+    journal::putBack(*parsed, byNumber, options_.durability == Durability::Power);
 }
 
 void Transaction::rollback() {
@@ -324,7 +309,6 @@ void Transaction::endTransaction() {
     for (Transactional* m : members_)
         m->joinTransaction(nullptr);
     active_ = false;
-    spilled_ = false;
     if (failure)
         std::rethrow_exception(failure);
 }

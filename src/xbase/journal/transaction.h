@@ -97,7 +97,6 @@ class Transaction {
     std::vector<std::unique_ptr<File>> linkFiles_;
     std::vector<Enlisted> files_;
     bool active_ = false;
-    bool spilled_ = false;
     bool writingOut_ = false;
 };
 

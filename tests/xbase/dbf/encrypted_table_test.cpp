@@ -9,6 +9,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "fixture_bytes.h"
 #include "xbase/dbf/dbf_table.h"
 #include "xbase/error.h"
 #include "xbase/io/bytes.h"
@@ -17,22 +18,10 @@
 namespace xbase {
 namespace {
 
+using dbf_test::fixture;
+using dbf_test::hex;
+
 constexpr const char* kPassword = "Reg!ster-2026";
-
-std::string fixture(const std::string& relative) {
-    std::ifstream in(std::string(KVO_TEST_DATA_DIR) + "/xbase/" + relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string hex(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 class EncryptedTableTest : public ::testing::Test {
   protected:

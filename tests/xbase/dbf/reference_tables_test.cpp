@@ -8,22 +8,15 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "fixture_bytes.h"
 #include "xbase/dbf/dbf_table.h"
 
 namespace xbase {
 namespace {
 
-using nlohmann::json;
+using dbf_test::hex;
 
-std::string hex(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using nlohmann::json;
 
 std::vector<std::filesystem::path> manifests() {
     std::vector<std::filesystem::path> out;

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "fixture_bytes.h"
 #include "memory_order.h"
 #include "xbase/dbf/dbf_table.h"
 #include "xbase/error.h"
@@ -16,10 +17,7 @@
 namespace xbase {
 namespace {
 
-std::string fixture(const std::string& relative) {
-    std::ifstream in(std::string(KVO_TEST_DATA_DIR) + "/xbase/" + relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using dbf_test::fixture;
 
 const std::vector<FieldSpec> kOnerecFields = {{"ECTRL", 'C', 6, 0},
                                               {"EDATU", 'D', 8, 0},

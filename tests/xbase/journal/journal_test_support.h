@@ -36,16 +36,14 @@ inline DbfOptions tableOptions(FileSystem& fs, IndexKind kind, OpenMode mode) {
 }
 
 // "<folder>/DOCS.DBF" with its memo file, "docs" structural index (CTRL+STR(INDX,5), NAZI)
-// and "docsfor" (OPIS-free tag over NAZI for records with INDX > 10).
+// and "docsfor" (tag BIG: NAZI+CTRL for records with INDX > 10).
 inline std::filesystem::path makeDocs(FileSystem& fs, const std::filesystem::path& folder,
                                       IndexKind kind, int records) {
     const auto path = folder / "DOCS.DBF";
-    DbfTable::create(path,
-                     {{"CTRL", 'C', 6, 0},
-                      {"INDX", 'N', 5, 0},
-                      {"NAZI", 'C', 20, 0},
-                      {"OPIS", 'M', kind == IndexKind::Nsx ? 10 : 10, 0}},
-                     tableOptions(fs, kind, OpenMode::Exclusive))
+    DbfTable::create(
+        path,
+        {{"CTRL", 'C', 6, 0}, {"INDX", 'N', 5, 0}, {"NAZI", 'C', 20, 0}, {"OPIS", 'M', 10, 0}},
+        tableOptions(fs, kind, OpenMode::Exclusive))
         ->close();
     auto t = IndexedTable::open(path, tableOptions(fs, kind, OpenMode::Exclusive));
     for (int i = 1; i <= records; ++i) {
