@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "index_fuzz.h"
 #include "xbase/error.h"
 #include "xbase/index/cdx/cdx_file.h"
 #include "xbase/io/memory_file_system.h"
@@ -39,47 +40,6 @@ class PrefixKeys : public xbase::KeyMakerFactory {
     }
 };
 
-class Records : public xbase::RecordSource {
-  public:
-    std::uint32_t recordCount() override { return 40; }
-    std::string_view record(std::uint32_t recno) override {
-        current_ = " KEY" + std::to_string(recno * 7919 % 1000) + "        ";
-        return current_;
-    }
-
-  private:
-    std::string current_;
-};
-
-void walk(xbase::Order& order) {
-    int steps = 0;
-    for (auto e = order.first(); e && steps < 100000; e = order.next(*e), ++steps) {
-    }
-    for (auto e = order.last(); e && steps < 200000; e = order.prev(*e), ++steps) {
-    }
-    order.seek("A");
-}
-
-// Adds keys for 40 records, changes some, creates a tag and deletes the first one; true when
-// every step went through.
-bool write(xbase::CdxFile& cdx) {
-    Records records;
-    try {
-        for (std::uint32_t recno = 1; recno <= 40; ++recno)
-            cdx.recordWritten(recno, {}, std::string(records.record(recno)));
-        for (std::uint32_t recno = 1; recno <= 40; recno += 3) {
-            const std::string before(records.record(recno));
-            cdx.recordWritten(recno, before, std::string(records.record(recno + 1)));
-        }
-        cdx.createTag({"FUZZ", "K", "", false, false}, records);
-        if (cdx.tagCount() > 1)
-            cdx.deleteTag(cdx.tag(0).tagName());
-        return true;
-    } catch (const xbase::Error&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -92,20 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const xbase::Error&) {
         return 0;
     }
-    bool sound = true;
-    try {
-        for (std::size_t i = 0; i < cdx->tagCount(); ++i)
-            walk(cdx->tag(i));
-        cdx->verify();
-    } catch (const xbase::Error&) {
-        sound = false;
-    }
-    const bool written = write(*cdx);
-    try {
-        cdx->verify();
-    } catch (const xbase::Error&) {
-        if (sound && written)
-            std::abort();  // writes broke a file that was sound
-    }
+    index_fuzz::readThenWrite(*cdx, 100000, "A");
     return 0;
 }
