@@ -6,7 +6,6 @@
 #include "xbase/error.h"
 #include "xbase/index/cdx/cdx_bytes.h"
 #include "xbase/index/page_write_buffer.h"
-#include "xbase/index/tag_changes.h"
 
 namespace xbase {
 
@@ -478,28 +477,15 @@ void CdxFile::rebuild(RecordSource& source, const ProgressFn& progress) {
 }
 
 void CdxFile::prepareWrite(std::uint32_t recno, std::string_view before, std::string_view after) {
-    abandonWrite();
-    requireMaintainable(path(), tags_);
-    auto access = std::make_unique<Access>(*this, true);
-    preparedChanges_ = changesFor(tags_, recno, before, after);
-    preparedRecno_ = recno;
-    prepared_ = std::move(access);
+    prepared_.prepare(*this, tags_, recno, before, after);
 }
 
 void CdxFile::abandonWrite() {
-    prepared_.reset();
-    preparedChanges_.clear();
+    prepared_.abandon();
 }
 
 void CdxFile::recordWritten(std::uint32_t recno, std::string_view before, std::string_view after) {
-    if (!prepared_ || preparedRecno_ != recno || preparedChanges_.size() != tags_.size()) {
-        prepareWrite(recno, before, after);
-    }
-    auto access = std::move(prepared_);
-    const auto changes = std::move(preparedChanges_);
-    preparedChanges_.clear();
-    applyChanges(tags_, recno, changes);
-    access->commit();
+    prepared_.apply(*this, tags_, recno, before, after);
 }
 
 void CdxFile::tablePacked() {

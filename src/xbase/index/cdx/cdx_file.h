@@ -24,6 +24,7 @@
 #include "xbase/index/cdx/cdx_tag.h"
 #include "xbase/index/key_maker.h"
 #include "xbase/index/page_codec.h"
+#include "xbase/index/tag_changes.h"
 #include "xbase/lock/index_lock.h"
 #include "xbase/order.h"
 
@@ -167,10 +168,7 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
     std::unique_ptr<File> file_;
     const KeyMakerFactory& keys_;
     CdxOptions options_;
-    // A record write prepared but not yet applied: its access (lock) and each tag's change.
-    std::unique_ptr<Access> prepared_;
-    std::uint32_t preparedRecno_ = 0;
-    std::vector<KeyChange> preparedChanges_;
+    PreparedWrite<Access> prepared_;  // a record write prepared but not yet applied
     std::unique_ptr<IndexLock> lock_;
     CdxTagHeader directoryHeader_;
     std::unique_ptr<CdxPageCodec> directoryCodec_;

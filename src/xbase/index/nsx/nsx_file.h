@@ -24,6 +24,7 @@
 #include "xbase/index/nsx/nsx_header.h"
 #include "xbase/index/nsx/nsx_tag.h"
 #include "xbase/index/page_codec.h"
+#include "xbase/index/tag_changes.h"
 #include "xbase/lock/index_lock.h"
 #include "xbase/order.h"
 
@@ -164,10 +165,7 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
     std::unique_ptr<File> file_;
     const KeyMakerFactory& keys_;
     NsxOptions options_;
-    // A record write prepared but not yet applied: its access (lock) and each tag's change.
-    std::unique_ptr<Access> prepared_;
-    std::uint32_t preparedRecno_ = 0;
-    std::vector<KeyChange> preparedChanges_;
+    PreparedWrite<Access> prepared_;  // a record write prepared but not yet applied
     std::unique_ptr<IndexLock> lock_;
     FileHeader header_;
     std::vector<std::unique_ptr<NsxTag>> tags_;
