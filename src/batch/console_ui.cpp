@@ -36,4 +36,9 @@ void ConsoleUi::replaceLastLog(const std::string& line) {
     out_ << line << std::endl;
 }
 
+void ConsoleUi::showSummary(const std::string& text) {
+    ScriptedUi::showSummary(text);
+    out_ << consoleText(text) << std::endl;
+}
+
 }  // namespace kvo::batch

@@ -16,6 +16,7 @@ class ConsoleUi : public ScriptedUi {
     void message(const std::string& caption, const std::string& text, MessageKind kind) override;
     void appendLog(const std::string& line) override;
     void replaceLastLog(const std::string& line) override;
+    void showSummary(const std::string& text) override;
 
   private:
     std::ostream& out_;

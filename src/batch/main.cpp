@@ -3,6 +3,8 @@
 //   kvo-batch --show-company FOLDER [--area ROOT] [--global-ini FILE]
 //   kvo-batch --check-package --company FOLDER [--area ROOT] [--zip FILE] [--global-ini FILE]
 //   kvo-batch --register-lookup TAXNUMBER [--global-ini FILE]
+//   kvo-batch --company FOLDER [--area ROOT] [--zip FILE] [--location ID] [--answers FILE]
+//             [--log-dir DIR] [--global-ini FILE]
 // Exit status: 0 done, 1 failed (the error on standard error), 2 refused or wrong command line.
 
 #include <filesystem>
@@ -19,7 +21,9 @@ constexpr const char* kUsage =
     "       kvo-batch --show-company FOLDER [--area ROOT] [--global-ini FILE]\n"
     "       kvo-batch --check-package --company FOLDER [--area ROOT] [--zip FILE]\n"
     "                 [--global-ini FILE]\n"
-    "       kvo-batch --register-lookup TAXNUMBER [--global-ini FILE]\n";
+    "       kvo-batch --register-lookup TAXNUMBER [--global-ini FILE]\n"
+    "       kvo-batch --company FOLDER [--area ROOT] [--zip FILE] [--location ID]\n"
+    "                 [--answers FILE] [--log-dir DIR] [--global-ini FILE]\n";
 
 std::filesystem::path programFolder(const char* argv0) {
     std::error_code ec;
@@ -53,6 +57,8 @@ int main(int argc, char** argv) {
             return checkPackage(session, options, std::cout);
         if (options.verb == "register-lookup")
             return registerLookup(session, options, std::cout);
+        if (options.verb == "import")
+            return importCompany(session, options, std::cout);
         std::cerr << kUsage;
         return 2;
     } catch (const std::exception& e) {

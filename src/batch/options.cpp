@@ -8,7 +8,9 @@ namespace {
 const std::set<std::string> kVerbs = {"list-companies", "show-company", "check-package",
                                       "register-lookup"};
 const std::set<std::string> kVerbsWithArgument = {"show-company", "register-lookup"};
-const std::set<std::string> kValueOptions = {"area", "global-ini", "company", "zip"};
+const std::set<std::string> kValueOptions = {"area",     "global-ini", "company",
+                                             "zip",      "location",   "answers",
+                                             "log-dir"};
 }  // namespace
 
 std::optional<std::string> Options::value(const std::string& name) const {
@@ -42,6 +44,9 @@ Options parseOptions(const std::vector<std::string>& args) {
             throw UsageError("unknown option " + arg);
         }
     }
+    // A company without another verb is the import itself.
+    if (options.verb.empty() && options.value("company"))
+        options.verb = "import";
     if (options.verb.empty())
         throw UsageError("no verb given");
     if (options.verb == "check-package" && !options.value("company"))

@@ -29,4 +29,11 @@ int checkPackage(BatchSession& session, const Options& options, std::ostream& ou
 // the record found does not hold the tax number: a wrong password).
 int registerLookup(BatchSession& session, const Options& options, std::ostream& out);
 
+// --company FOLDER [--zip FILE] [--location ID] [--answers FILE] [--log-dir DIR]: the import
+// run of one company, both phases, the run log printed as it goes and the summary at the end;
+// the two log files go to --log-dir (the current folder by default). 0 done without error
+// lines, 1 done with error lines, 2 a phase stopped. --answers names a file of scripted answers
+// to the run's windows (answers.h).
+int importCompany(BatchSession& session, const Options& options, std::ostream& out);
+
 }  // namespace kvo::batch

@@ -55,6 +55,15 @@ std::string cnvvp(const ConversionCaches& caches, std::string_view vp) {
     return result;
 }
 
+std::optional<std::string> storedTransactionType(const ConversionCaches& caches,
+                                                 std::string_view vp) {
+    if (blank(vp))
+        return std::nullopt;
+    if (const auto row = findText(caches.vprokonv, caches.vproByIz, vp))
+        return caches.vprokonv.text(*row, 1);
+    return std::nullopt;
+}
+
 std::string cnvvd(const ConversionCaches& caches, std::string_view vd) {
     std::string result(vd);
     if (blank(vd))

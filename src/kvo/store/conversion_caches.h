@@ -4,6 +4,7 @@
 // document types to the service's with their transfer switch (vdokkonv). Owned by the data
 // module from company choice until the tables are closed.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ struct ConversionCaches {
 // `TDM.cnvvp`: the service's transaction type for the client's `vp`; unchanged when blank,
 // unknown, or mapped to an empty value.
 std::string cnvvp(const ConversionCaches& caches, std::string_view vp);
+// The service type stored for the client's transaction type `vp`, when one is stored.
+std::optional<std::string> storedTransactionType(const ConversionCaches& caches,
+                                                 std::string_view vp);
 // `TDM.cnvvd`: the same for document types.
 std::string cnvvd(const ConversionCaches& caches, std::string_view vd);
 // `TDM.jeprenosvd`: whether documents of the client's type `vd` are transferred (true when

@@ -152,6 +152,25 @@ void ConversionTable::addCode(std::string_view kind, std::string_view source,
     append(kind, source, dest, xbase::Date::today(), "");
 }
 
+void ConversionTable::storeTransactionTypes(
+    const std::vector<std::pair<std::string, std::string>>& pairs, ConversionCaches& caches) {
+    const xbase::Date today = xbase::Date::today();
+    deleteKind("VPRO");
+    caches.vprokonv.clear();
+    for (const auto& [client, service] : pairs) {
+        append("VPRO", client, service, today, "");
+        caches.vprokonv.append({trimRight(client), trimRight(service)});
+    }
+    table_->table().goTop();
+}
+
+void ConversionTable::addMarker(std::string_view kind) {
+    xbase::DbfTable& t = table_->table();
+    t.append();
+    t.setText(t.fieldPos("KVOCTRL"), kind);
+    t.commit();
+}
+
 void ConversionTable::deleteKind(std::string_view kind) {
     xbase::DbfTable& t = table_->table();
     table_->setOrder(std::size_t{1});

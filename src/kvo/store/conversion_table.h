@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kvo/app/environment.h"
 #include "kvo/store/conversion_caches.h"
@@ -49,6 +51,12 @@ class ConversionTable {
                      xbase::Date documentDate);
     // Writes an entry for a code matched or created: KVODATU today.
     void addCode(std::string_view kind, std::string_view source, std::string_view dest);
+    // "Zapiši" of the transaction-type window: every VPRO entry replaced by `pairs` (client type,
+    // service type), and the cache vprokonv loaded from them.
+    void storeTransactionTypes(const std::vector<std::pair<std::string, std::string>>& pairs,
+                               ConversionCaches& caches);
+    // Writes an entry of `kind` alone (a mark such as "SERV": the clean-up was done).
+    void addMarker(std::string_view kind);
     // Replaces the VPRO, VPRZ and VDOK entries with the rows of the caches.
     void storeCaches(const ConversionCaches& caches);
 

@@ -156,6 +156,17 @@ void DataModule::readOrgVariant() {
         orgVariant_ = t.getPaddedText(vari);
 }
 
+std::vector<xbase::Transactional*> DataModule::transactionMembers() {
+    std::vector<xbase::Transactional*> members;
+    for (auto& t : tables_) {
+        if (t)
+            members.push_back(t.get());
+    }
+    if (conversion_.isOpen())
+        members.push_back(&conversion_.table());
+    return members;
+}
+
 void DataModule::closeAllTables() {
     for (auto& t : tables_)
         t.reset();

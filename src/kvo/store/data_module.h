@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kvo/app/environment.h"
 #include "kvo/store/company_record.h"
@@ -73,6 +74,9 @@ class DataModule {
     // The folder a table is taken from (company folder, or the data root for POPA/VSTR/ORGE
     // when the company has none).
     std::filesystem::path folderOf(BookTable table) const;
+
+    // Every open table of the set and the conversion table: what one import transaction spans.
+    std::vector<xbase::Transactional*> transactionMembers();
 
     ConversionTable& conversion() { return conversion_; }
     ConversionCaches& caches() { return caches_; }

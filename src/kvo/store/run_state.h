@@ -10,6 +10,20 @@
 
 namespace kvo {
 
+// The run's counters, in the order of the summary.
+enum Counter : std::size_t {
+    kPartnersAdded,
+    kEmployeesAdded,
+    kInvoicesAdded,
+    kCostsAdded,
+    kDeliveryNotesAdded,
+    kProFormaAdded,
+    kExciseAdded,
+    kTravelOrdersAdded,
+    kBankItemsAdded,
+    kCostCentresAdded,
+};
+
 struct RunState {
     std::vector<std::string> runLog;
     std::vector<std::string> errors;
@@ -17,6 +31,7 @@ struct RunState {
     std::string transferMark;        // the source location's ID ("" when none)
     long long numberDifference = 0;  // added to document numbers of that location
     std::string persfozn = " ";      // the client company's kind; a blank until read
+    std::string currentKind;         // "RACN", "STRO", ... while an importer runs
 
     void reset() { *this = RunState(); }
 };

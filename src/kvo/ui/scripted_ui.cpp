@@ -131,4 +131,54 @@ void ScriptedUi::setStatusText(const std::string& text) {
     calls_.push_back({CallKind::StatusText, "", text, 0, MessageKind::Plain, std::nullopt});
 }
 
+bool ScriptedUi::chooseSelection(SelectionWindow& window) {
+    calls_.push_back({CallKind::ChooseSelection, window.caption, "", window.vrsta,
+                      MessageKind::Plain, std::nullopt});
+    SelectionAnswer answer;
+    if (!selectionAnswers_.empty()) {
+        answer = std::move(selectionAnswers_.front());
+        selectionAnswers_.pop_front();
+    }
+    if (answer.ok && answer.adjust)
+        answer.adjust(window);
+    selections_.push_back(window);
+    return answer.ok;
+}
+
+std::optional<std::string> ScriptedUi::searchPartner(const PartnerSearch& search) {
+    calls_.push_back(
+        {CallKind::SearchPartner, "", search.partner, 0, MessageKind::Plain, std::nullopt});
+    partnerSearches_.push_back(search);
+    if (partnerAnswers_.empty())
+        return std::nullopt;
+    std::optional<std::string> code = std::move(partnerAnswers_.front());
+    partnerAnswers_.pop_front();
+    return code;
+}
+
+bool ScriptedUi::editTransactionTypes(std::vector<TransactionTypeRow>& rows) {
+    calls_.push_back({CallKind::EditTransactionTypes, "", "", static_cast<std::int64_t>(rows.size()),
+                      MessageKind::Plain, std::nullopt});
+    typeDialogs_.push_back(rows);
+    if (typeAnswers_.empty())
+        return true;
+    const bool store = typeAnswers_.front();
+    typeAnswers_.pop_front();
+    return store;
+}
+
+void ScriptedUi::editSettings() {
+    calls_.push_back({CallKind::EditSettings, "", "", 0, MessageKind::Plain, std::nullopt});
+}
+
+void ScriptedUi::showErrors(const std::vector<std::string>& lines) {
+    calls_.push_back({CallKind::ShowErrors, "", "", static_cast<std::int64_t>(lines.size()),
+                      MessageKind::Plain, std::nullopt});
+    errorWindows_.push_back(lines);
+}
+
+void ScriptedUi::showSummary(const std::string& text) {
+    calls_.push_back({CallKind::ShowSummary, "", text, 0, MessageKind::Plain, std::nullopt});
+}
+
 }  // namespace kvo

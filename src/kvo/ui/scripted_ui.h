@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -31,6 +32,12 @@ class ScriptedUi : public Ui {
         ProgressMaximum,
         ProgressPosition,
         StatusText,
+        ChooseSelection,
+        SearchPartner,
+        EditTransactionTypes,
+        EditSettings,
+        ShowErrors,
+        ShowSummary,
     };
 
     // One recorded call. `caption` and `text` carry the strings of the call (for a log line or
@@ -53,6 +60,25 @@ class ScriptedUi : public Ui {
     // (the default when nothing is queued).
     void queueLocation(std::optional<std::size_t> chosen);
     void setDefaultAnswer(bool yesOrOk) { defaultAnswer_ = yesOrOk; }
+
+    // Answers of the selection windows, in order: cancel, or "V redu" after `adjust` (when
+    // set) changed the proposed ranges. Without a queued answer: "V redu" as proposed.
+    struct SelectionAnswer {
+        bool ok = true;
+        std::function<void(SelectionWindow&)> adjust;
+    };
+    void queueSelection(SelectionAnswer answer) { selectionAnswers_.push_back(std::move(answer)); }
+    // Answers of the partner searches: a partner code, or nullopt for "Dodaj stranko" (the
+    // default).
+    void queuePartner(std::optional<std::string> code) { partnerAnswers_.push_back(std::move(code)); }
+    // Answers of the transaction-type window: true "Zapiši" (the default), false "Ne zapiši".
+    void queueTypes(bool store) { typeAnswers_.push_back(store); }
+
+    // What the windows were shown with, in order.
+    const std::vector<SelectionWindow>& selections() const { return selections_; }
+    const std::vector<PartnerSearch>& partnerSearches() const { return partnerSearches_; }
+    const std::vector<std::vector<TransactionTypeRow>>& typeDialogs() const { return typeDialogs_; }
+    const std::vector<std::vector<std::string>>& errorWindows() const { return errorWindows_; }
 
     const std::vector<Call>& calls() const { return calls_; }
     // The calls of one kind, in order.
@@ -78,6 +104,12 @@ class ScriptedUi : public Ui {
     void setProgressPosition(std::int64_t position) override;
     void setStatusText(const std::string& text) override;
     void processEvents() override { ++processEvents_; }
+    bool chooseSelection(SelectionWindow& window) override;
+    std::optional<std::string> searchPartner(const PartnerSearch& search) override;
+    bool editTransactionTypes(std::vector<TransactionTypeRow>& rows) override;
+    void editSettings() override;
+    void showErrors(const std::vector<std::string>& lines) override;
+    void showSummary(const std::string& text) override;
 
   private:
     struct LocationAnswer {
@@ -92,6 +124,13 @@ class ScriptedUi : public Ui {
     std::deque<Answer> answers_;
     bool defaultAnswer_ = true;
     std::size_t processEvents_ = 0;
+    std::deque<SelectionAnswer> selectionAnswers_;
+    std::deque<std::optional<std::string>> partnerAnswers_;
+    std::deque<bool> typeAnswers_;
+    std::vector<SelectionWindow> selections_;
+    std::vector<PartnerSearch> partnerSearches_;
+    std::vector<std::vector<TransactionTypeRow>> typeDialogs_;
+    std::vector<std::vector<std::string>> errorWindows_;
 };
 
 }  // namespace kvo

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "xbase/date.h"
+
 namespace kvo {
 
 // The icon of a message box. Plain is the program's ordinary message without an icon.
@@ -21,6 +23,52 @@ struct ArchiveChoice {
     std::string proposedName;           // the file name filled in
     std::string filter;                 // "ZIP datoteka|*.ZIP": description and pattern
     std::string defaultExtension;       // "*.ZIP"
+};
+
+// A date range of the selection window; an empty date means no limit on that side.
+struct DateRange {
+    xbase::Date from;
+    xbase::Date to;
+};
+
+// The additional selection window (`Tfdodatno`) as an importer fills it; the window edits the
+// ranges in place. `vrsta`: 1 issued invoices, 2 received invoices, 0 other kinds.
+struct SelectionWindow {
+    std::string caption = "Dodatna selekcija dokumentov";
+    int vrsta = 0;
+    bool clientDocumentsButton = false;  // "Podatki stranke"
+    bool receiptPanel = true;
+    bool postingPanel = false;  // posting and VAT dates
+    bool durPanel = true;
+    std::string lastNumber;  // z_stev: the last document transferred
+    xbase::Date lastDate;    // z_datu
+    DateRange document;
+    DateRange receipt;
+    DateRange posting;
+    DateRange vat;
+    DateRange dur;
+    std::string fromNumber;  // "LLnnnn"; empty: no limit
+    std::string toNumber;
+};
+
+// The partner search (`TfIsciPopa`) as partner insertion opens it: a help text and a line
+// describing the client's partner; the window lists the service's partners.
+struct PartnerSearch {
+    std::string help;
+    std::string partner;
+};
+
+// One row of the transaction-type conversion dialog (`vprok2`): a client type, the service type
+// proposed or chosen, their descriptions and the four accounts of each side.
+struct TransactionTypeRow {
+    std::string vproiz;
+    std::string vprov;
+    std::string izopis;
+    std::string vopis;
+    bool obstaja = false;  // used in the package or already converted
+    bool novo = true;      // no conversion stored yet
+    std::string sfpro, smpro, sfppr, smppr;
+    std::string vfpro, vmpro, vfppr, vmppr;
 };
 
 class Ui {
@@ -60,6 +108,34 @@ class Ui {
 
     // Lets the window repaint during a long step; never re-enters the core.
     virtual void processEvents() = 0;
+
+    // The additional selection before a kind is transferred; true for "V redu" (the ranges in
+    // `window` as the user left them), false for "Preklic". Without a screen: "V redu" with
+    // the proposed ranges.
+    virtual bool chooseSelection(SelectionWindow& window) {
+        (void)window;
+        return true;
+    }
+    // The partner search; the chosen partner's code, or nullopt for "Dodaj stranko" (add a new
+    // partner), which is also the answer without a screen.
+    virtual std::optional<std::string> searchPartner(const PartnerSearch& search) {
+        (void)search;
+        return std::nullopt;
+    }
+    // The transaction-type conversion window over `rows` (the user may change the service
+    // types); true for "Zapiši" (store the rows), false for "Ne zapiši". Without a screen: store
+    // what is proposed.
+    virtual bool editTransactionTypes(std::vector<TransactionTypeRow>& rows) {
+        (void)rows;
+        return true;
+    }
+    // The settings window, opened after the first reading of a company's package. Without a
+    // screen the settings stay as they are.
+    virtual void editSettings() {}
+    // The error window ("Napake pri uvozu podatkov") over the lines of the error list.
+    virtual void showErrors(const std::vector<std::string>& lines) { (void)lines; }
+    // The summary at the end of a run.
+    virtual void showSummary(const std::string& text) { message("", text, MessageKind::Plain); }
 };
 
 }  // namespace kvo

@@ -143,6 +143,14 @@ void DbfTable::storeText(const FieldInfo& f, std::string_view bytes) {
     std::memset(out + n, ' ', static_cast<std::size_t>(f.length) - n);
 }
 
+void DbfTable::setRaw(int field, std::string_view bytes) {
+    const FieldInfo& f = info(field);
+    if (f.type == 'M')
+        wrongType(f, 'C');
+    fieldBytes(f, f.type);
+    storeText(f, bytes);
+}
+
 void DbfTable::setText(int field, std::string_view text) {
     const FieldInfo& f = info(field);
     if (f.type == 'M') {

@@ -178,6 +178,9 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
     void setLogical(int field, bool value);
     // Memo text is written to the memo file at once; the record keeps the new reference.
     void setMemo(int field, std::string_view text);
+    // Stores bytes as the file holds them (the code page's own bytes, cut or blank-padded to
+    // the field width), for copying a field between tables of one format. Not for memo fields.
+    void setRaw(int field, std::string_view bytes);
 
     // Writes the current record if it changed (or is new) and tells the listeners.
     void post();

@@ -1,0 +1,66 @@
+#include <ostream>
+
+#include "batch/answers.h"
+#include "batch/verbs.h"
+#include "kvo/app/routines.h"
+#include "kvo/import/import_run.h"
+#include "kvo/settings/source_locations.h"
+#include "kvo/store/company_load.h"
+#include "xbase/codepage/codepage.h"
+
+namespace kvo::batch {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --location ID: the location choice answered with the entry of that ID.
+void answerLocation(BatchSession& session, const std::string& id) {
+    const auto entries = sourceLocationEntries(session.company.settings.text("c_ID"));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (parseSourceLocation(entries[i]).id == id) {
+            session.ui.queueLocation(i);
+            return;
+        }
+    }
+    throw UsageError("--location " + id + ": the company has no such source location");
+}
+
+}  // namespace
+
+int importCompany(BatchSession& session, const Options& options, std::ostream& out) {
+    (void)out;
+    const xbase::Date today = xbase::Date::today();
+    CompanyContext& ctx = session.company;
+    selectCompany(session.env, xbase::upperUtf8(options.value("company").value_or("")), ctx);
+    if (!loadCompany(session.env, ctx, session.data, session.ui, today))
+        return 2;
+    if (const auto zip = options.value("zip")) {
+        const fs::path file = fs::absolute(*zip);
+        ctx.sourceDir = file.parent_path().string() + "/";
+        ctx.zipName = file.filename().string();
+        ctx.settings.set("FTPprenos", false);
+    }
+    if (const auto answers = options.value("answers"))
+        loadAnswers(*answers, session.ui);
+    if (const auto location = options.value("location"))
+        answerLocation(session, *location);
+
+    RunOptions run;
+    run.reading.tempDir = session.env.tempDir;
+    run.reading.global = session.global;
+    run.reading.today = today;
+    run.globalIni = session.env.globalIni;
+    run.logFolder = options.value("log-dir").value_or(".");
+    run.debug = !envvar("DEBUG").empty();
+    ImportRun importRun(session.core, session.ui,
+                        session.env.tirenaOk ? &session.businessRegister : nullptr, run);
+    if (!importRun.readingPhase())
+        return 2;
+    importRun.addingPhase();
+    if (importRun.phase() != RunPhase::Finished)
+        return 2;
+    return session.core.run.errors.empty() ? 0 : 1;
+}
+
+}  // namespace kvo::batch

@@ -1,0 +1,52 @@
+#pragma once
+// The import writes documents in engine transactions over every table of the books: a document
+// (header, lines, the partners and materials it created, its conversion record) is never split
+// between two transactions, and documents are grouped, up to `maxDocuments` of them or
+// `maxTime` after the group began, whichever comes first. A crash therefore leaves whole
+// documents, and a new run goes on from the conversion table.
+//
+// When a group has to be given up (an engine failure in the middle of a document), the
+// counters return to where the group began and the run log says how many documents went back.
+
+#include <chrono>
+#include <memory>
+
+#include "kvo/import/import_context.h"
+#include "xbase/journal/transaction.h"
+
+namespace kvo {
+
+class DocumentBatches {
+  public:
+    struct Limits {
+        std::size_t maxDocuments = 100;
+        std::chrono::milliseconds maxTime{50};
+        xbase::Durability durability = xbase::Durability::Power;
+    };
+
+    explicit DocumentBatches(ImportContext& ctx) : DocumentBatches(ctx, Limits{}) {}
+    DocumentBatches(ImportContext& ctx, Limits limits);
+    // Gives up a group still open (see abandon()).
+    ~DocumentBatches();
+    DocumentBatches(const DocumentBatches&) = delete;
+    DocumentBatches& operator=(const DocumentBatches&) = delete;
+
+    // Before a document's first write: opens a group when none is open.
+    void startDocument();
+    // After a document's last write: closes the group when it is full or old enough.
+    void documentDone();
+    // Makes the open group durable (end of a kind, before a window the user may leave open).
+    void finish();
+    // Takes the open group back.
+    void abandon() noexcept;
+
+  private:
+    ImportContext& ctx_;
+    Limits limits_;
+    std::unique_ptr<xbase::Transaction> transaction_;
+    std::chrono::steady_clock::time_point began_;
+    std::size_t documents_ = 0;
+    std::array<int, 10> countersAtStart_{};
+};
+
+}  // namespace kvo

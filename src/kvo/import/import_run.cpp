@@ -1,0 +1,256 @@
+#include "kvo/import/import_run.h"
+
+#include "kvo/app/routines.h"
+#include "kvo/import/fields.h"
+#include "kvo/import/issued_invoices.h"
+#include "kvo/import/partner_cleanup.h"
+#include "kvo/import/partners.h"
+#include "kvo/import/transaction_types.h"
+#include "kvo/import/vat_materials.h"
+#include "kvo/settings/global_settings.h"
+#include "xbase/codepage/codepage.h"
+#include "xbase/error.h"
+
+namespace kvo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFirstTransferMessage =
+    "Za to firmo še ni bilo nobenih prenosov podatkov,\rzato je potrebno preveriti parametre "
+    "prenosa.\r\rNastavitve prenosa lahko kadarkoli spreminjaš s klikom\rna gumb Nastavitve "
+    "potem ko program prebere podatke stranke.";
+constexpr const char* kReadMessage =
+    "Podatki so prebrani.\rZa nadaljevanje pritisni na gumb Dodaj podatke,\rlahko pa pred "
+    "dodajanjem spremeniš nastavitve s klikom na gumb Nastavitve";
+
+// Replaces the first of `marks` found in `name` with `word`; true when one was there.
+bool reword(std::string& name, std::initializer_list<const char*> marks, const char* word) {
+    for (const char* mark : marks) {
+        const auto at = name.find(mark);
+        if (at != std::string::npos) {
+            name.replace(at, std::char_traits<char>::length(mark), word);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+ImportRun::ImportRun(Session& session, Ui& ui, BusinessRegister* businessRegister,
+                     RunOptions options, xbase::FileSystem& fs)
+    : session_(session),
+      ui_(ui, session.run),
+      register_(businessRegister),
+      options_(std::move(options)),
+      fs_(fs) {}
+
+ImportRun::~ImportRun() {
+    try {
+        closeEverything();
+    } catch (...) {
+    }
+}
+
+std::string ImportRun::now() const {
+    return options_.clock ? options_.clock() : trenutnicas();
+}
+
+void ImportRun::press() {
+    if (phase_ == RunPhase::ReadyToRead)
+        readingPhase();
+    else if (phase_ == RunPhase::Read)
+        addingPhase();
+}
+
+bool ImportRun::readingPhase() {
+    CompanyContext& company = session_.company;
+    RunState& run = session_.run;
+    run.reset();
+    // Skupno and Userdir: the area and company a later start offers first.
+    if (!options_.globalIni.empty()) {
+        IniFile global(fs_, options_.globalIni);
+        GlobalSettings::storeLastUsed(global, session_.env.dataRoot,
+                                      trimBlanks(company.companyName));
+    }
+    ReadingPhaseRequest request = options_.reading;
+    request.time = now();
+    ReadingPhaseResult read = runReadingPhase(company, request, ui_, fs_);
+    run.transferMark = read.location.choice.id;
+    run.numberDifference = read.location.numberDifference;
+    if (!read.read)
+        return false;
+    source_ = std::move(read.tables);
+    kinds_ = read.kinds;
+    run.persfozn = read.marks.persfozn;
+    try {
+        ui_.appendLog("Odpiranje datotek servisa ...");
+        session_.data.openAllTables();
+        ctx_ = std::make_unique<ImportContext>(ImportContext{
+            company, session_.data, *source_, run, ui_, fs_,
+            register_ && register_->isOpen() ? register_ : nullptr, request.today,
+            [this] { return now(); }, options_.debug, {}, {}});
+        carryNumbering(read.numbering);
+        check_konv(*ctx_);
+        VatMaterials(*ctx_).checkddv();
+        if (!company.settings.flag("DDV2013"))
+            renameVatMaterials();
+        checkTransactionTypes();
+    } catch (const RunStopped& e) {
+        stop(e.what());
+        return false;
+    } catch (const xbase::Error& e) {
+        ui_.message("", e.what(), MessageKind::Error);
+        closeEverything();
+        return false;
+    }
+    ui_.appendLog("");
+    ui_.appendLog("Podatki do prebrani.");
+    ui_.appendLog("Za nadaljevanje pritisni na gumb Dodaj podatke");
+    phase_ = RunPhase::Read;
+    if (company.newCompanyFile) {
+        ui_.message("", kFirstTransferMessage, MessageKind::Plain);
+        ui_.editSettings();
+    } else {
+        ui_.message("", kReadMessage, MessageKind::Plain);
+    }
+    return true;
+}
+
+// The numbering scheme the client uses goes into the service's company record, when it
+// changed.
+void ImportRun::carryNumbering(const SourceNumbering& numbering) {
+    if (!session_.data.isOpen(BookTable::Pers))
+        return;
+    xbase::IndexedTable& pers = session_.data.table(BookTable::Pers);
+    xbase::DbfTable& t = pers.table();
+    if (!field::has(t, "PERSDOKSFA"))
+        return;
+    pers.setOrder(std::size_t{1});
+    if (!t.seek("9999"))
+        return;
+    if (field::text(t, "PERSDOKSFA") == trimRight(numbering.persdoksfa) &&
+        field::date(t, "PERSDOKSFD") == numbering.persdoksfd) {
+        return;
+    }
+    field::setText(t, "PERSDOKSFA", numbering.persdoksfa);
+    field::setDate(t, "PERSDOKSFD", numbering.persdoksfd);
+    t.commit();
+}
+
+// The VAT materials of older runs carried the rate in their names; the rates changed in 2013,
+// so the names say "osnovna" and "znižana" instead.
+void ImportRun::renameVatMaterials() {
+    xbase::IndexedTable& mate = session_.data.table(BookTable::Mate);
+    xbase::DbfTable& m = mate.table();
+    mate.setOrder(std::size_t{2});
+    const std::string key = xbase::toUtf8(sortname("KVO"), xbase::CodePage::Cp1250);
+    m.setScope(key, key);
+    for (m.goTop(); !m.eof(); m.next()) {
+        std::string name = field::text(m, "matenazi");
+        if (reword(name, {"20,00", "22,00", "19,00"}, "osnovna stopnja") ||
+            reword(name, {"8,00", "8,50", "9,50"}, "znižana stopnja")) {
+            field::setText(m, "matenazi", name);
+            m.post();
+        }
+    }
+    m.clearScope();
+    mate.setOrder(std::size_t{1});
+    m.goTop();
+    m.commit();
+    IniFile file(fs_, fs::path(session_.company.companyDir) / std::string(kCompanySettingsFile));
+    file.writeBool(kSetupSection, "DDV2013", true);
+    session_.company.settings.set("DDV2013", true);
+}
+
+void ImportRun::checkTransactionTypes() {
+    ui_.appendLog("Preverjanje uporabljenih vrst prometov stranke...");
+    TransactionTypeCheck check = checkprometi(*ctx_, session_.company.newCompanyFile);
+    if (check.unresolved && ui_.editTransactionTypes(check.rows))
+        storeTransactionTypes(*ctx_, check.rows);
+}
+
+void ImportRun::runImporters() {
+    ImportContext& ctx = *ctx_;
+    PartnerResolver partners(ctx);
+    VatMaterials vat(ctx);
+    DocumentBatches batches(ctx, options_.batches);
+    const fs::path folder = source_->folder();
+    const auto has = [&](const char* file) { return fs_.find(folder / file).has_value(); };
+    const auto start = [&](const char* kind) {
+        session_.run.currentKind = kind;
+        ui_.setProgressPosition(0);
+        ui_.setProgressVisible(true);
+    };
+    if (kinds_.orge)
+        start("ORGE");
+    if (kinds_.racn) {
+        start("RACN");
+        if (has("racn.dbf"))
+            dodajracn(ctx, partners, vat, batches);
+    }
+    ctx.checkpoint("STRO");
+    if (kinds_.stro) {
+        ctx.checkpoint("STRO 1");
+        start("STRO");
+        ctx.checkpoint("STRO 2");
+    }
+    for (const auto& [on, kind] :
+         {std::pair{kinds_.ptnl, "PTNL"}, std::pair{kinds_.pred, "PRED"},
+          std::pair{kinds_.doba, "DOBA"}, std::pair{kinds_.trca, "TROS"},
+          std::pair{kinds_.knzr, "KNZR"}}) {
+        if (on)
+            start(kind);
+    }
+    batches.finish();
+}
+
+void ImportRun::addingPhase() {
+    RunState& run = session_.run;
+    run.errors.clear();
+    try {
+        runImporters();
+    } catch (const RunStopped& e) {
+        stop(e.what());
+        return;
+    } catch (const xbase::Error& e) {
+        ui_.message("", e.what(), MessageKind::Error);
+        stop("");
+        return;
+    }
+    run.currentKind.clear();
+    ui_.setProgressVisible(false);
+    if (!run.errors.empty())
+        ui_.showErrors(run.errors);
+    closeEverything();
+    finishLogs();
+    ui_.showSummary(summaryText(run));
+    phase_ = RunPhase::Finished;
+}
+
+// A run that cannot go on: its message, every table closed, both log files written.
+void ImportRun::stop(const std::string& message) {
+    if (!message.empty())
+        ui_.message("", message, MessageKind::Plain);
+    session_.run.currentKind.clear();
+    closeEverything();
+    finishLogs();
+    phase_ = RunPhase::Stopped;
+}
+
+void ImportRun::closeEverything() {
+    ctx_.reset();
+    session_.data.closeAllTables();
+    if (source_)
+        source_->closeAll();
+    source_.reset();
+}
+
+void ImportRun::finishLogs() {
+    const std::string stamp = logStamp(xbase::Date::today(), now());
+    logFiles_ = writeLogFiles(fs_, options_.logFolder, stamp, session_.run);
+}
+
+}  // namespace kvo

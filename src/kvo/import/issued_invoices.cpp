@@ -1,0 +1,395 @@
+#include "kvo/import/issued_invoices.h"
+
+#include <cstdlib>
+
+#include "kvo/app/routines.h"
+#include "kvo/import/fields.h"
+#include "kvo/import/selection.h"
+#include "kvo/store/numbering.h"
+#include "kvo/store/posting_checks.h"
+
+namespace kvo {
+
+namespace {
+
+using field::text;
+
+const char* const kFiscalTexts[] = {"RACNGOTV", "RACNGOTR", "RACNGZOI", "RACNGEOR",
+                                    "RACNGPMS", "RACNGLOK", "RACNGNAK", "RACNGTIM", "RACNGNTI"};
+const char* const kFiscalDates[] = {"RACNGDAT", "RACNGNDT"};
+
+// A text of digits as an integer without leading zeros; any other text trimmed as it is.
+std::string integerText(std::string_view s) {
+    const std::string t = trimBlanks(s);
+    if (t.empty() || !samecifre(t))
+        return t;
+    const auto first = t.find_first_not_of('0');
+    return first == std::string::npos ? "0" : t.substr(first);
+}
+
+class IssuedInvoiceImport {
+  public:
+    IssuedInvoiceImport(ImportContext& ctx, PartnerResolver& partners, VatMaterials& vat,
+                        DocumentBatches& batches)
+        : ctx_(ctx),
+          partners_(partners),
+          vat_(vat),
+          batches_(batches),
+          s_(ctx.settings()),
+          racns_(ctx.source.table(SourceTable::Racn).table()),
+          racps_(ctx.source.table(SourceTable::Racp)),
+          popas_(ctx.source.table(SourceTable::Popa)),
+          racn_(ctx.data.table(BookTable::Racn)),
+          racp_(ctx.data.table(BookTable::Racp).table()) {}
+
+    void run();
+
+  private:
+    bool selected(const SelectedRanges& ranges);
+    void importInvoice();
+    bool checkEarlierTransfer(const std::string& looked);
+    std::optional<std::string> newNumber(const std::string& looked);
+    void resolvePartners();
+    void writeHeader(const std::string& number);
+    void writeLabel(xbase::DbfTable& h, const std::string& number);
+    void writeTransactionTypes(xbase::DbfTable& h);
+    void writeLines(const std::string& number);
+    bool serviceHas(const std::string& number);
+
+    ImportContext& ctx_;
+    PartnerResolver& partners_;
+    VatMaterials& vat_;
+    DocumentBatches& batches_;
+    const CompanySettings& s_;
+    xbase::DbfTable& racns_;
+    xbase::IndexedTable& racps_;
+    xbase::IndexedTable& popas_;
+    xbase::IndexedTable& racn_;
+    xbase::DbfTable& racp_;
+
+    std::string partnerCode_;
+    std::string superiorCode_;
+    bool superiorRecipient_ = false;
+};
+
+bool IssuedInvoiceImport::serviceHas(const std::string& number) {
+    racn_.setOrder(std::size_t{1});
+    return racn_.table().seek(number);
+}
+
+bool IssuedInvoiceImport::selected(const SelectedRanges& ranges) {
+    const xbase::Date date = field::date(racns_, "racndatu");
+    xbase::Date dur = date;
+    if (field::has(racns_, "RACNDATK") && !field::date(racns_, "RACNDATK").empty())
+        dur = field::date(racns_, "RACNDATK");
+    const std::string davs = text(racns_, "RACNDAVS");
+    const std::string ignored = s_.text("c_ignoreDS");
+    const bool ignore = s_.flag("l_IgnoreDS") && !ignored.empty() && !davs.empty() &&
+                        ignored.find(davs) != std::string::npos;
+    return ranges.document.contains(date) && ranges.dur.contains(dur) &&
+           ranges.numberIn(field::padded(racns_, "racnctrl")) && !ignore;
+}
+
+// Drops a conversion record whose service invoice is gone or now another invoice. True when
+// the invoice still counts as transferred.
+bool IssuedInvoiceImport::checkEarlierTransfer(const std::string& looked) {
+    ConversionTable& konv = ctx_.data.conversion();
+    const auto dest = konv.find("RACN", looked);
+    if (!dest)
+        return false;
+    xbase::DbfTable& k = konv.table().table();
+    const bool exists = serviceHas(*dest);
+    if (exists) {
+        const xbase::DbfTable& h = racn_.table();
+        const bool same = field::padded(h, "RACNSTRM") == field::padded(racns_, "RACNSTRM") &&
+                          field::date(h, "RACNDATU") == field::date(racns_, "RACNDATU");
+        if (same)
+            return true;
+        ctx_.error("NAPAKA! Račun s številko " + looked +
+                   " je že bil prenesen v SELUN, vrendar je bil naknadno pobrisan, "
+                   "namesto njega pa kreiran nov račun.");
+    }
+    batches_.startDocument();
+    k.deleteRecord();
+    k.commit();
+    return false;
+}
+
+std::optional<std::string> IssuedInvoiceImport::newNumber(const std::string& looked) {
+    const std::string source = text(racns_, "racnctrl");
+    std::string number = source;
+    if (ctx_.run.numberDifference != 0 && s_.flag("R_DIFERENCA"))
+        number = shiftNumber(source, ctx_.run.numberDifference);
+    if (!serviceHas(looked))
+        return number;
+    // The number is taken: the next free one of its year.
+    xbase::DbfTable& h = racn_.table();
+    const std::string year = looked.substr(0, 2);
+    h.setScope(year, year);
+    h.goBottom();
+    const std::string highest = h.eof() ? std::string() : field::padded(h, "racnctrl");
+    h.clearScope();
+    try {
+        return successorNumber(highest);
+    } catch (const NumberError& e) {
+        ctx_.error("NAPAKA! Račun s številko " + looked + ": " + e.what());
+        return std::nullopt;
+    }
+}
+
+void IssuedInvoiceImport::resolvePartners() {
+    xbase::DbfTable& p = popas_.table();
+    popas_.setOrder(std::size_t{1});
+    const auto resolveFromPopas = [&](const std::string& code, const std::string& davs,
+                                      const std::string& davp) {
+        return partners_.checkpopa(code, davs, davp, text(p, "popakrnz"), text(p, "popanazi"),
+                                   text(p, "popamat1"));
+    };
+    const std::string popn = text(racns_, "racnpopn");
+    superiorRecipient_ = s_.flag("RR_NADR") && !trimBlanks(popn).empty();
+    if (superiorRecipient_) {
+        p.seek(popn);
+        partnerCode_ = resolveFromPopas(popn, text(p, "popadavs"), text(p, "popadavp"));
+        superiorCode_.clear();
+        return;
+    }
+    p.seek(popn);
+    superiorCode_ = resolveFromPopas(popn, text(p, "popadavs"), text(p, "popadavp"));
+    const std::string popa = text(racns_, "racnpopa");
+    p.seek(popa);
+    partnerCode_ = resolveFromPopas(popa, text(racns_, "racndavs"), text(racns_, "racndavp"));
+}
+
+void IssuedInvoiceImport::writeLabel(xbase::DbfTable& h, const std::string& number) {
+    const std::string source = text(racns_, "racnctrl");
+    const std::string prefix =
+        ctx_.run.transferMark.empty() ? std::string() : ctx_.run.transferMark + "-";
+    const std::string vdok = text(h, "RACNVDOK");
+    if (field::has(h, "RACNNGTX")) {
+        const std::string ngtr = text(h, "RACNNGTR");
+        if (text(h, "RACNDOKU").empty() && !trimBlanks(ngtr).empty()) {
+            const std::string ngtp = text(h, "RACNNGTP");
+            field::setText(h, "RACNDOKU",
+                           prefix + (ngtp.empty() ? std::string() : ngtp + "-") +
+                               text(h, "RACNNGTO") + "-" + integerText(ngtr));
+        } else if (text(h, "RACNDOKU").empty() && number != source) {
+            field::setText(h, "RACNDOKU", prefix + vdok + " " + displayNumber(number));
+        }
+        for (const char* name : {"RACNNGTP", "RACNNGTO", "RACNNGTR", "RACNNGTX"})
+            field::setText(h, name, "");
+    } else if (number != source) {
+        field::setText(h, "RACNDOKU", vdok + " " + displayNumber(number));
+    }
+}
+
+void IssuedInvoiceImport::writeTransactionTypes(xbase::DbfTable& h) {
+    const ConversionCaches& caches = ctx_.data.caches();
+    static const char* const kFields[] = {"racnvrpr", "racnvrpq", "racnvrps", "racnvrpa"};
+    if (!s_.flag("RR_NIVP")) {
+        for (const char* name : kFields) {
+            const std::string own = text(h, name);
+            if (!own.empty())
+                field::setText(h, name, cnvvp(caches, own));
+        }
+        return;
+    }
+    static const char* const kRows[] = {"RR_VPR", "RR_VPT", "RR_VPS", "RR_VPA"};
+    const std::string kddv = text(racns_, "RACNKDDV");
+    const bool foreign = !kddv.empty() && std::string_view("EI").find(kddv) != std::string::npos;
+    const bool cash = !trimBlanks(text(racns_, "RACNGZOI")).empty();
+    const bool takings = text(racns_, "RACNVDOK") == "RI";
+    const std::string column = cash ? "G" : takings ? "I" : "";
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string key = std::string(kRows[i]) + column + (foreign ? "_T" : "");
+        const std::string& preset = ctx_.company.settings.transactionType(key);
+        if (!preset.empty())
+            field::setText(h, kFields[i], preset);
+        else
+            field::setText(h, kFields[i], cnvvp(caches, text(h, kFields[i])));
+    }
+}
+
+void IssuedInvoiceImport::writeHeader(const std::string& number) {
+    xbase::DbfTable& h = racn_.table();
+    h.append();
+    ctx_.copier.copy(racns_, h);
+    field::setText(h, "RACNCTRL", number);
+    if (superiorRecipient_) {
+        const xbase::DbfTable& p = popas_.table();
+        const bool twoLines = !text(p, "popanaz2").empty();
+        field::setText(h, "RACNNAZI", twoLines ? text(p, "POPANAZ1") : text(p, "POPANAZI"));
+        field::setText(h, "RACNNAZ2", twoLines ? text(p, "POPANAZ2") : "");
+        for (const auto& [to, from] :
+             {std::pair{"racnkraj", "POPAKRAJ"}, std::pair{"racnpost", "POPAPOST"},
+              std::pair{"racnulca", "POPAULCA"}, std::pair{"racndavs", "POPADAVS"},
+              std::pair{"racndavp", "POPADAVP"}}) {
+            field::setText(h, to, text(p, from));
+        }
+        field::setText(h, "RACNPOPN", "");
+    } else {
+        field::setText(h, "RACNPOPN", superiorCode_);
+    }
+    if (!text(h, "RACNGZOI").empty()) {
+        field::setText(h, "RACNDOKU",
+                       text(h, "RACNGLOK") + "-" + text(h, "racngpms") + "-" +
+                           std::to_string(static_cast<long long>(field::number(h, "RACNGSIF"))));
+    }
+    writeLabel(h, number);
+    if (text(h, "RACNGEOR").empty() && !s_.flag("RR_DPR"))
+        field::setText(h, "RACNGEOR", "X");
+    if (!s_.flag("RR_STRM"))
+        field::setText(h, "RACNSTRM", "");
+    if (!s_.text("R_RACNSTRM").empty())
+        field::setText(h, "RACNSTRM", s_.text("R_RACNSTRM"));
+    if (!s_.flag("RR_ZOI")) {
+        for (const char* name : kFiscalTexts)
+            field::setText(h, name, "");
+        for (const char* name : kFiscalDates)
+            field::setDate(h, name, xbase::Date());
+        field::setNumber(h, "RACNGSIF", 0);
+        field::setNumber(h, "RACNGCOP", 0);
+    }
+    field::setText(h, "racnctrl", number);
+    if (text(h, "racndoku").empty())
+        field::setText(h, "racndoku", invoiceLabel(text(racns_, "racnctrl")));
+    field::setText(h, "racnpopa", partnerCode_);
+    if (!trimBlanks(text(h, "racndavs")).empty() && text(h, "RACNVDOK") != "RI") {
+        const PartnerRecord& r = ctx_.tirena;
+        const bool twoLines = !trimBlanks(r.popanaz1).empty();
+        field::setText(h, "racnnazi", twoLines ? r.popanaz1 : r.popanazi);
+        field::setText(h, "racnnaz2", twoLines ? r.popanaz2 : "");
+        field::setText(h, "racnkraj", r.popakraj);
+        field::setText(h, "racnpost", r.popapost);
+        field::setText(h, "racnulca", r.popaulca);
+        field::setText(h, "racndavs", r.popadavs);
+        field::setText(h, "racndavp", r.popadavp);
+    }
+    const bool paidOnDate = field::date(h, "RACNDATP") == field::date(h, "RACNDATU");
+    if ((paidOnDate && !s_.flag("RR_GOTO")) || (!paidOnDate && !s_.flag("RR_NEBRISIPLACILA"))) {
+        field::setDate(h, "racndatp", xbase::Date());
+        field::setDate(h, "racndatz", xbase::Date());
+        field::setNumber(h, "racnznep", 0);
+        field::setNumber(h, "racnznez", 0);
+    }
+    field::setDate(h, "racnsyxd", ctx_.today);
+    field::setText(h, "racnsyxt", ctx_.now());
+    field::setNumber(h, "racnknji", 99999);
+    field::setText(h, "racnazur", "0");
+    for (const char* name : {"racntdd1", "racntdd2", "racntdd3", "racntdd4", "racntdd5",
+                             "racntdd6"}) {
+        if (field::has(h, name))
+            field::setText(h, name, vat_.cnvddv(text(h, name)));
+    }
+    writeTransactionTypes(h);
+    field::setText(h, "racnvdok", cnvvd(ctx_.data.caches(), text(h, "racnvdok")));
+    field::setText(h, "racnmkvo", "*");
+    h.post();
+}
+
+void IssuedInvoiceImport::writeLines(const std::string& number) {
+    xbase::DbfTable& lines = racps_.table();
+    const std::string source = field::padded(racns_, "racnctrl");
+    racps_.setOrder(std::size_t{1});
+    lines.setScope(source, source);
+    const ConversionCaches& caches = ctx_.data.caches();
+    for (lines.goTop(); !lines.eof(); lines.next()) {
+        racp_.append();
+        ctx_.copier.copy(lines, racp_);
+        const std::string material = trimBlanks(text(lines, "racpmate"));
+        const std::string tariff = text(lines, "racpdavk");
+        field::setText(racp_, "racpctrl", number);
+        field::setText(racp_, "racpmate", material > "9980" ? vat_.cnvddv(material)
+                                                            : vat_.cnvmate(material, tariff));
+        field::setText(racp_, "racpdavo", vat_.cnvddv(tariff));
+        field::setText(racp_, "racpdavk", vat_.cnvddv(tariff));
+        field::setText(racp_, "racppopa", partnerCode_);
+        field::setDate(racp_, "racpsyxd", ctx_.today);
+        field::setText(racp_, "racpsyxt", ctx_.now());
+        field::setText(racp_, "racpvrpr", cnvvp(caches, text(lines, "racpvrpr")));
+        field::setText(racp_, "racpvdok", cnvvd(caches, text(lines, "racpvdok")));
+        racp_.post();
+    }
+    lines.clearScope();
+}
+
+void IssuedInvoiceImport::importInvoice() {
+    const std::string source = trimBlanks(text(racns_, "racnctrl"));
+    std::string looked = source;
+    if (ctx_.run.numberDifference > 0 && s_.flag("R_DIFERENCA"))
+        looked = shiftNumber(source, ctx_.run.numberDifference);
+    const bool transferred = checkEarlierTransfer(looked);
+    if (source == "000000" || transferred)
+        return;
+    if (s_.flag("RR_ORIGRACN") && serviceHas(looked)) {
+        ctx_.error("NAPAKA! Račun s številko " + looked + " že obstaja.");
+        const xbase::DbfTable& h = racn_.table();
+        batches_.startDocument();
+        ctx_.data.conversion().addDocument("RACN", text(h, "racnctrl"), text(h, "racnctrl"),
+                                           field::date(h, "racndatu"));
+        batches_.documentDone();
+        return;
+    }
+    const std::optional<std::string> number = newNumber(looked);
+    if (!number)
+        return;
+    batches_.startDocument();
+    resolvePartners();
+    writeHeader(*number);
+    ctx_.count(kInvoicesAdded);
+    writeLines(*number);
+    ctx_.log("Dodan račun številka " + *number);
+    ctx_.data.conversion().addDocument("RACN", looked, *number,
+                                       field::date(racn_.table(), "racndatu"));
+    batches_.documentDone();
+}
+
+void IssuedInvoiceImport::run() {
+    ctx_.checkpoint("DODAJRACN");
+    ctx_.checkpoint("DODAJRACN 1");
+    ctx_.checkpoint("DODAJRACN 1a");
+    SelectionWindow window = issuedInvoiceSelection(ctx_);
+    if (window.lastNumber.empty())
+        ctx_.checkpoint("DODAJRACN 1b");
+    ctx_.checkpoint("DODAJRACN 1c");
+    for (const char* step : {"DODAJRACN 2", "DODAJRACN 2a", "DODAJRACN 2b", "DODAJRACN 2c",
+                             "DODAJRACN 2d", "DODAJRACN 2e", "DODAJRACN 2f"}) {
+        ctx_.checkpoint(step);
+    }
+    if (!window.lastNumber.empty())
+        ctx_.checkpoint("DODAJRACN 2b");
+    ctx_.checkpoint("DODAJRACN 3");
+    if (!ctx_.ui.chooseSelection(window))
+        return;
+    const SelectedRanges ranges = selectedRanges(window);
+
+    ctx_.source.table(SourceTable::Racn).setOrder(std::size_t{1});
+    racns_.goTop();
+    ctx_.ui.setProgressMaximum(racns_.recordCount());
+    ctx_.log("");
+    ctx_.log("Prenos izdanih računov");
+    ctx_.log("");
+    const bool vstrs = ctx_.source.isOpen(SourceTable::Vstr);
+    std::int64_t position = 0;
+    for (; !racns_.eof(); racns_.next()) {
+        const std::string vdok = text(racns_, "racnvdok");
+        if (selected(ranges) && jeprenosvd(ctx_.data.caches(), vdok) &&
+            (!vstrs || prenosneknjizenihr(ctx_.source.table(SourceTable::Vstr), ctx_.run.persfozn,
+                                          vdok, s_.flag("RR_NEKNJIZENI")))) {
+            importInvoice();
+        }
+        ctx_.ui.setProgressPosition(++position);
+        ctx_.ui.processEvents();
+    }
+    batches_.finish();
+    ctx_.data.conversion().table().setOrder(std::size_t{1});
+    ctx_.data.conversion().table().table().clearScope();
+}
+
+}  // namespace
+
+void dodajracn(ImportContext& ctx, PartnerResolver& partners, VatMaterials& vat,
+               DocumentBatches& batches) {
+    IssuedInvoiceImport(ctx, partners, vat, batches).run();
+}
+
+}  // namespace kvo

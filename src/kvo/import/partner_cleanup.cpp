@@ -1,0 +1,96 @@
+#include "kvo/import/partner_cleanup.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "kvo/import/fields.h"
+#include "xbase/fts/fts_routines.h"
+
+namespace kvo {
+
+namespace {
+
+// Removes POPA records whose code repeats the one before them in code order; the count.
+int deleteRepeatedPartners(ImportContext& ctx) {
+    xbase::IndexedTable& popa = ctx.data.table(BookTable::Popa);
+    xbase::DbfTable& p = popa.table();
+    const auto fullText = ctx.data.folderOf(BookTable::Popa) / "popaindx.hsx";
+    popa.setOrder("POPACTRL");
+    p.setShowDeleted(true);
+    std::string previous = "****";
+    int deleted = 0;
+    for (p.goTop(); !p.eof(); p.next()) {
+        const std::string code = field::padded(p, "POPACTRL");
+        if (code != previous) {
+            previous = code;
+            continue;
+        }
+        xbase::fts::ftsdelete(ctx.fs, fullText, p.recno());
+        p.deleteRecord();
+        p.commit();
+        ++deleted;
+    }
+    return deleted;
+}
+
+// Record numbers of conversion entries of kind POPA that repeat an earlier entry exactly.
+std::vector<std::uint32_t> repeatedPartnerEntries(xbase::IndexedTable& konv) {
+    xbase::DbfTable& t = konv.table();
+    konv.setOrder(std::size_t{1});
+    t.setScope("POPA", "POPA");
+    std::set<std::pair<std::string, std::string>> seen;
+    std::vector<std::uint32_t> repeated;
+    for (t.goTop(); !t.eof(); t.next()) {
+        if (!seen.emplace(field::padded(t, "KVOSOUR"), field::padded(t, "KVODEST")).second)
+            repeated.push_back(t.recno());
+    }
+    t.clearScope();
+    return repeated;
+}
+
+}  // namespace
+
+void copyFile(xbase::FileSystem& fs, const std::filesystem::path& from,
+              const std::filesystem::path& to) {
+    auto in = fs.open(from, xbase::OpenMode::ReadOnly);
+    auto out = fs.create(to, xbase::OpenMode::ReadWrite);
+    std::vector<char> buffer(1 << 16);
+    const std::uint64_t size = in->size();
+    for (std::uint64_t at = 0; at < size;) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - at));
+        in->readAt(at, buffer.data(), n);
+        out->writeAt(at, buffer.data(), n);
+        at += n;
+    }
+    out->sync();
+}
+
+void check_konv(ImportContext& ctx) {
+    xbase::IndexedTable& konv = ctx.data.conversion().table();
+    konv.setOrder(std::size_t{1});
+    if (konv.table().seek("SERV"))
+        return;
+    xbase::DbfTable& popa = ctx.data.table(BookTable::Popa).table();
+    if (deleteRepeatedPartners(ctx) > 0) {
+        const auto file = ctx.data.folderOf(BookTable::Popa) / "POPA.DBF";
+        copyFile(ctx.fs, file, file.string() + "_KVO");
+    }
+    const std::vector<std::uint32_t> repeated = repeatedPartnerEntries(konv);
+    if (!repeated.empty()) {
+        const auto file = ctx.data.companyDir() / "KVOKONV.DBF";
+        copyFile(ctx.fs, file, file.string() + "_KVO");
+        for (const std::uint32_t recno : repeated) {
+            konv.table().go(recno);
+            konv.table().deleteRecord();
+            konv.table().commit();
+        }
+    }
+    ctx.data.conversion().addMarker("SERV");
+    popa.setShowDeleted(false);
+    konv.setOrder(std::size_t{1});
+    konv.table().goTop();
+}
+
+}  // namespace kvo

@@ -1,0 +1,126 @@
+#include "kvo/import/transaction_types.h"
+
+#include <algorithm>
+
+#include "kvo/app/routines.h"
+#include "kvo/import/fields.h"
+
+namespace kvo {
+
+namespace {
+
+using field::text;
+
+// The client's organisation variant: only when cost centres are imported and the client's
+// ORGE "9999" says it.
+std::string clientVariant(ImportContext& ctx) {
+    if (!ctx.settings().flag("orge") || !ctx.data.isOpen(BookTable::Orge) ||
+        !ctx.source.isOpen(SourceTable::Orge)) {
+        return {};
+    }
+    xbase::IndexedTable& orges = ctx.source.table(SourceTable::Orge);
+    orges.setOrder(std::size_t{1});
+    if (!orges.table().seek("9999"))
+        return {};
+    return trimBlanks(text(orges.table(), "ORGEVARI"));
+}
+
+void markUsed(ImportContext& ctx, SourceTable table, const char* const (&fields)[4],
+              std::vector<TransactionTypeRow>& rows) {
+    xbase::DbfTable& t = ctx.source.table(table).table();
+    for (t.goTop(); !t.eof(); t.next()) {
+        for (const char* name : fields) {
+            const std::string type = trimBlanks(text(t, name));
+            if (type.empty())
+                continue;
+            for (TransactionTypeRow& row : rows) {
+                if (trimBlanks(row.vproiz) == type)
+                    row.obstaja = true;
+            }
+        }
+    }
+}
+
+// The service's VSTR positioned on its transaction type `code`, when it has one. The key holds
+// the organisation variant where the table has that field.
+bool seekServiceType(ImportContext& ctx, const std::string& code) {
+    xbase::IndexedTable& vstr = ctx.data.table(BookTable::Vstr);
+    vstr.setOrder(std::size_t{1});
+    xbase::DbfTable& t = vstr.table();
+    std::string key = ctx.company.typeCode.substr(0, 1);
+    if (field::has(t, "VSTRVARI"))
+        key += ctx.data.orgVariant();
+    return t.seek(key + "P" + code);
+}
+
+}  // namespace
+
+TransactionTypeCheck checkprometi(ImportContext& ctx, bool firstTransfer) {
+    TransactionTypeCheck out;
+    if (!ctx.source.isOpen(SourceTable::Vstr))
+        return out;
+    xbase::IndexedTable& vstrs = ctx.source.table(SourceTable::Vstr);
+    xbase::DbfTable& v = vstrs.table();
+    vstrs.setOrder(std::size_t{1});
+    const std::string scope = ctx.run.persfozn.substr(0, 1) + "P";
+    const std::string variant = clientVariant(ctx);
+    v.setScope(scope, scope);
+    for (v.goTop(); !v.eof(); v.next()) {
+        if (trimBlanks(text(v, "VSTRVARI")) != variant)
+            continue;
+        TransactionTypeRow row;
+        row.vproiz = text(v, "vstrctrl");
+        row.izopis = text(v, "vstropis");
+        row.sfpro = text(v, "vstrfpro");
+        row.smpro = text(v, "vstrmpro");
+        row.sfppr = text(v, "vstrfppr");
+        row.smppr = text(v, "vstrmppr");
+        out.rows.push_back(std::move(row));
+    }
+    v.clearScope();
+
+    const CompanySettings& s = ctx.settings();
+    if ((firstTransfer || s.flag("racn")) && ctx.source.isOpen(SourceTable::Racn)) {
+        static const char* const racn[4] = {"racnvrpr", "racnvrps", "racnvrpa", "racnvrpq"};
+        markUsed(ctx, SourceTable::Racn, racn, out.rows);
+    }
+    if ((firstTransfer || s.flag("stro")) && ctx.source.isOpen(SourceTable::Stro)) {
+        static const char* const stro[4] = {"strovrs1", "strovrs2", "strovrs3", "strovrs4"};
+        markUsed(ctx, SourceTable::Stro, stro, out.rows);
+    }
+
+    for (TransactionTypeRow& row : out.rows) {
+        if (const auto stored = storedTransactionType(ctx.data.caches(), row.vproiz)) {
+            row.novo = false;
+            row.obstaja = true;
+            row.vprov = trimBlanks(*stored);
+            if (seekServiceType(ctx, row.vprov))
+                row.vopis = text(ctx.data.table(BookTable::Vstr).table(), "vstropis");
+        }
+        if (row.obstaja && row.novo)
+            out.unresolved = true;
+    }
+    std::erase_if(out.rows, [](const TransactionTypeRow& r) { return !r.obstaja; });
+
+    for (TransactionTypeRow& row : out.rows) {
+        if (!seekServiceType(ctx, row.vproiz))
+            continue;
+        const xbase::DbfTable& t = ctx.data.table(BookTable::Vstr).table();
+        row.vprov = text(t, "vstrctrl");
+        row.vopis = text(t, "vstropis");
+        row.vfpro = text(t, "vstrfpro");
+        row.vmpro = text(t, "vstrmpro");
+        row.vfppr = text(t, "vstrfppr");
+        row.vmppr = text(t, "vstrmppr");
+    }
+    return out;
+}
+
+void storeTransactionTypes(ImportContext& ctx, const std::vector<TransactionTypeRow>& rows) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const TransactionTypeRow& row : rows)
+        pairs.emplace_back(row.vproiz, row.vprov);
+    ctx.data.conversion().storeTransactionTypes(pairs, ctx.data.caches());
+}
+
+}  // namespace kvo

@@ -1,0 +1,291 @@
+#include "kvo/import/vat_materials.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "kvo/app/routines.h"
+#include "kvo/import/code_templates.h"
+#include "kvo/import/fields.h"
+#include "kvo/settings/ini_file.h"
+#include "xbase/codepage/codepage.h"
+#include "xbase/fts/fts_routines.h"
+
+namespace kvo {
+
+namespace {
+
+using field::text;
+
+const char* const kTariffs[] = {"9981", "9982", "9983", "9984", "9985",
+                                "9986", "9987", "9988", "9989"};
+
+// A rate as the settings window shows it: two decimals with a decimal comma.
+std::string rateText(double rate) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", rate);
+    std::string out(buffer);
+    for (char& c : out) {
+        if (c == '.')
+            c = ',';
+    }
+    return out;
+}
+
+std::string sortnameSeek(std::string_view utf8) {
+    return xbase::toUtf8(sortname(utf8), xbase::CodePage::Cp1250);
+}
+
+char sixth(const std::string& s) {
+    return s.size() > 5 ? s[5] : ' ';
+}
+
+}  // namespace
+
+std::string tariffMaterialName(double rate, char letter) {
+    const std::string suffix = std::string("-") + letter;
+    if (rate > 15)
+        return "Artikel DDV osnovna stopnja" + suffix;
+    if (rate > 6)
+        return "Artikel DDV znižana stopnja" + suffix;
+    if (rate > 1)
+        return "Artikel DDV posebna znižana stopnja" + suffix;
+    return "Artikel DDV " + rateText(rate) + suffix;
+}
+
+VatMaterials::VatMaterials(ImportContext& ctx) : ctx_(ctx) {
+    const CompanySettings& s = ctx.settings();
+    for (std::size_t n = 0; n < rows_.size(); ++n) {
+        const std::string i = std::to_string(n);
+        rows_[n].iz = s.text("DDVIZ" + i);
+        rows_[n].vv = s.text("DDVVV" + i);
+        rows_[n].mm = s.text("DDVMM" + i);
+        rows_[n].mt = s.text("DDVMT" + i);
+        rows_[n].mp = s.text("ddvmp" + i);
+    }
+}
+
+void VatMaterials::storeRows() {
+    IniFile file(ctx_.fs,
+                 std::filesystem::path(ctx_.company.companyDir) / std::string(kCompanySettingsFile));
+    for (std::size_t n = 0; n < rows_.size(); ++n) {
+        const std::string i = std::to_string(n);
+        const VatRow& r = rows_[n];
+        for (const auto& [key, value] :
+             {std::pair{"DDVIZ" + i, r.iz}, std::pair{"DDVVV" + i, r.vv},
+              std::pair{"DDVMM" + i, r.mm}, std::pair{"DDVMT" + i, r.mt},
+              std::pair{"ddvmp" + i, r.mp}}) {
+            ctx_.company.settings.set(key, value);
+            file.writeString(kSetupSection, key, value);
+        }
+    }
+}
+
+std::string VatMaterials::tariffMaterial(const std::string& tariff, char letter) {
+    xbase::IndexedTable& mate = ctx_.data.table(BookTable::Mate);
+    mate.setOrder(std::size_t{2});
+    const bool found = mate.table().seek(sortnameSeek("KVO" + tariff + letter));
+    std::string code = found ? text(mate.table(), "matectrl") : std::string();
+    mate.setOrder(std::size_t{1});
+    return code;
+}
+
+void VatMaterials::dodajmate(const std::string& tariff) {
+    xbase::IndexedTable& mate = ctx_.data.table(BookTable::Mate);
+    xbase::DbfTable& m = mate.table();
+    mate.setOrder(std::size_t{1});
+    if (!m.seek(tariff))
+        return;
+    const double rate = field::number(m, "matecena");
+    const auto fullText = ctx_.data.folderOf(BookTable::Mate) / "mateindx.hsx";
+    const std::string templ = ctx_.settings().text("MSIF");
+    for (const char letter : {'S', 'T', 'P'}) {
+        const std::string shortName = "KVO" + tariff + letter;
+        mate.setOrder(std::size_t{2});
+        const bool existing = m.seek(sortnameSeek(shortName));
+        if (existing) {
+            m.edit();
+        } else {
+            mate.setOrder(std::size_t{1});
+            m.setScope("0000", "9980");
+            m.goBottom();
+            std::optional<std::string> code;
+            if (m.eof() || (letter == 'S' && text(m, "matectrl") == "0000"))
+                code = "0001";
+            else
+                code = novasifram(text(m, "matectrl"), templ);
+            m.clearScope();
+            if (!code)
+                throw RunStopped("Program ne more dodati nove šifre materiala.\r"
+                                 "Poskusite spremeniti nastavitev za iskanje nove šifre.");
+            m.append();
+            field::setText(m, "matectrl", *code);
+            field::setText(m, "matekrnz", shortName);
+            field::setText(m, "matenazi", tariffMaterialName(rate, letter));
+            field::setText(m, "matenamn", letter == 'S' ? "0" : letter == 'T' ? "1" : "6");
+            field::setText(m, "mateindi", "0");
+            field::setText(m, "mateoddv", "D");
+            field::setText(m, "mateeuro", "*");
+        }
+        field::setText(m, "matetars", tariff);
+        field::setText(m, "matetari", tariff);
+        m.commit();
+        const std::string joined =
+            text(m, "mateKRNZ") + text(m, "mateNAZI") + text(m, "matesrch");
+        if (existing)
+            xbase::fts::ftsreplace(ctx_.fs, fullText, sortname(joined), m.recno());
+        else
+            xbase::fts::ftsadd(ctx_.fs, fullText, sortname(joined));
+    }
+    m.clearScope();
+    mate.setOrder(std::size_t{1});
+    m.goTop();
+}
+
+bool VatMaterials::matchTariff(const std::string& clientTariff, VatRow& row) {
+    xbase::DbfTable& mates = ctx_.source.table(SourceTable::Mate).table();
+    ctx_.source.table(SourceTable::Mate).setOrder(std::size_t{1});
+    if (!mates.seek(clientTariff))
+        return false;
+    const double clientRate = field::number(mates, "matecena");
+    const char clientClass = sixth(field::padded(mates, "mateklas"));
+    xbase::IndexedTable& mate = ctx_.data.table(BookTable::Mate);
+    xbase::DbfTable& m = mate.table();
+    mate.setOrder(std::size_t{1});
+    for (const char* tariff : kTariffs) {
+        if (!m.seek(tariff))
+            continue;
+        const double rate = field::number(m, "matecena");
+        const bool same = clientRate > 0 ? std::fabs(clientRate - rate) < 0.005
+                                         : clientRate == 0 && sixth(field::padded(m, "mateklas")) ==
+                                                                  clientClass;
+        if (!same)
+            continue;
+        row.vv = tariff;
+        row.name = text(m, "matenazi");
+        return true;
+    }
+    return false;
+}
+
+void VatMaterials::fillMaterials(VatRow& row) {
+    if (const std::string c = tariffMaterial(row.vv, 'S'); !c.empty())
+        row.mm = c;
+    if (const std::string c = tariffMaterial(row.vv, 'P'); !c.empty())
+        row.mp = c;
+    if (const std::string c = tariffMaterial(row.vv, 'T'); !c.empty())
+        row.mt = c;
+}
+
+void VatMaterials::checkddv() {
+    if (ctx_.data.isOpen(BookTable::Mate)) {
+        for (const char* tariff : kTariffs)
+            dodajmate(tariff);
+    }
+    const bool clientMaterials = ctx_.source.isOpen(SourceTable::Mate);
+    if (clientMaterials && rows_[0].iz.empty()) {
+        xbase::IndexedTable& mates = ctx_.source.table(SourceTable::Mate);
+        for (const char* tariff : kTariffs) {
+            mates.setOrder(std::size_t{1});
+            if (!mates.table().seek(tariff))
+                continue;
+            bool listed = false;
+            for (const VatRow& r : rows_)
+                listed = listed || r.iz == tariff;
+            if (listed)
+                continue;
+            VatRow* free = nullptr;
+            for (VatRow& r : rows_) {
+                if (r.iz.empty()) {
+                    free = &r;
+                    break;
+                }
+            }
+            if (free == nullptr)
+                continue;
+            free->iz = tariff;
+            if (matchTariff(tariff, *free)) {
+                fillMaterials(*free);
+            } else {
+                mates.table().seek(tariff);
+                ctx_.ui.message("",
+                                "Stranka uporablja davčno stopnjo, ki ni vnesena v SELUNU\r"
+                                "v računovodskem servisu (" +
+                                    std::string(tariff) + " > " +
+                                    rateText(field::number(mates.table(), "matecena")) + ")!",
+                                MessageKind::Plain);
+            }
+        }
+        storeRows();
+        return;
+    }
+    bool filled = false;
+    for (VatRow& r : rows_) {
+        if (r.iz.empty() || !r.mm.empty())
+            continue;
+        if (r.vv.empty() && clientMaterials)
+            matchTariff(r.iz, r);
+        if (!r.vv.empty()) {
+            fillMaterials(r);
+            filled = true;
+        }
+    }
+    if (filled)
+        storeRows();
+}
+
+std::string VatMaterials::cnvddv(std::string_view tariff) const {
+    std::string result(tariff);
+    if (trimBlanks(tariff).empty())
+        return result;
+    for (const VatRow& r : rows_) {
+        if (r.iz == tariff)
+            result = r.vv;
+    }
+    return result;
+}
+
+std::string VatMaterials::cnvmmm(std::string_view tariff, std::string& text) const {
+    std::string result = "0001";
+    text.clear();
+    if (trimBlanks(tariff).empty())
+        return result;
+    for (const VatRow& r : rows_) {
+        if (r.iz == tariff) {
+            result = r.mm;
+            text = r.name;
+        }
+    }
+    return result;
+}
+
+std::string VatMaterials::cnvmate(std::string_view material, std::string_view tariff) {
+    if (!ctx_.source.isOpen(SourceTable::Mate) || trimBlanks(material).empty())
+        return {};
+    xbase::IndexedTable& mates = ctx_.source.table(SourceTable::Mate);
+    mates.setOrder(std::size_t{1});
+    if (!mates.table().seek(material))
+        return {};
+    if (auto dest = ctx_.data.conversion().find("MATE", material))
+        return *dest;
+    if (ctx_.settings().flag("RR_ORIGMATE") && ctx_.data.isOpen(BookTable::Mate)) {
+        xbase::IndexedTable& mate = ctx_.data.table(BookTable::Mate);
+        mate.setOrder(std::size_t{1});
+        if (mate.table().seek(material))
+            return std::string(material);
+    }
+    const std::string kindMark = field::padded(mates.table(), "matenamn").substr(0, 1);
+    std::string result;
+    for (const VatRow& r : rows_) {
+        if (r.iz != tariff)
+            continue;
+        if (kindMark == "0")
+            result = r.mm;
+        else if (kindMark == "1" || kindMark == "2" || kindMark == "7")
+            result = r.mt;
+        else
+            result = r.mp;
+    }
+    return result;
+}
+
+}  // namespace kvo
