@@ -8,9 +8,8 @@ namespace {
 const std::set<std::string> kVerbs = {"list-companies", "show-company", "check-package",
                                       "register-lookup"};
 const std::set<std::string> kVerbsWithArgument = {"show-company", "register-lookup"};
-const std::set<std::string> kValueOptions = {"area",     "global-ini", "company",
-                                             "zip",      "location",   "answers",
-                                             "log-dir"};
+const std::set<std::string> kValueOptions = {"area",     "global-ini", "company", "zip",
+                                             "location", "answers",    "log-dir"};
 }  // namespace
 
 std::optional<std::string> Options::value(const std::string& name) const {

@@ -37,7 +37,7 @@ struct ImportContext {
     BusinessRegister* businessRegister = nullptr;  // the register when it is open
     xbase::Date today;
     std::function<std::string()> clock;  // the time of day as "hh:nn:ss"
-    bool debug = false;                   // DEBUG set: the checkpoint messages are shown
+    bool debug = false;                  // DEBUG set: the checkpoint messages are shown
 
     PartnerRecord tirena;  // the partner last resolved (tTirena)
     FieldCopier copier;

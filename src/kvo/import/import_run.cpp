@@ -88,10 +88,19 @@ bool ImportRun::readingPhase() {
     try {
         ui_.appendLog("Odpiranje datotek servisa ...");
         session_.data.openAllTables();
-        ctx_ = std::make_unique<ImportContext>(ImportContext{
-            company, session_.data, *source_, run, ui_, fs_,
-            register_ && register_->isOpen() ? register_ : nullptr, request.today,
-            [this] { return now(); }, options_.debug, {}, {}});
+        ctx_ = std::make_unique<ImportContext>(
+            ImportContext{company,
+                          session_.data,
+                          *source_,
+                          run,
+                          ui_,
+                          fs_,
+                          register_ && register_->isOpen() ? register_ : nullptr,
+                          request.today,
+                          [this] { return now(); },
+                          options_.debug,
+                          {},
+                          {}});
         carryNumbering(read.numbering);
         check_konv(*ctx_);
         VatMaterials(*ctx_).checkddv();
@@ -197,10 +206,9 @@ void ImportRun::runImporters() {
         start("STRO");
         ctx.checkpoint("STRO 2");
     }
-    for (const auto& [on, kind] :
-         {std::pair{kinds_.ptnl, "PTNL"}, std::pair{kinds_.pred, "PRED"},
-          std::pair{kinds_.doba, "DOBA"}, std::pair{kinds_.trca, "TROS"},
-          std::pair{kinds_.knzr, "KNZR"}}) {
+    for (const auto& [on, kind] : {std::pair{kinds_.ptnl, "PTNL"}, std::pair{kinds_.pred, "PRED"},
+                                   std::pair{kinds_.doba, "DOBA"}, std::pair{kinds_.trca, "TROS"},
+                                   std::pair{kinds_.knzr, "KNZR"}}) {
         if (on)
             start(kind);
     }

@@ -27,8 +27,8 @@ namespace kvo {
 enum class RunPhase { ReadyToRead, Read, Finished, Stopped };
 
 struct RunOptions {
-    ReadingPhaseRequest reading;           // temporary folder, global settings, download
-    std::filesystem::path globalIni;       // where Skupno and Userdir are written
+    ReadingPhaseRequest reading;            // temporary folder, global settings, download
+    std::filesystem::path globalIni;        // where Skupno and Userdir are written
     std::filesystem::path logFolder = ".";  // where the two log files go
     std::function<std::string()> clock;     // "hh:nn:ss"; the system's clock when empty
     bool debug = false;                     // DEBUG is set

@@ -14,8 +14,8 @@ namespace {
 
 using field::text;
 
-const char* const kFiscalTexts[] = {"RACNGOTV", "RACNGOTR", "RACNGZOI", "RACNGEOR",
-                                    "RACNGPMS", "RACNGLOK", "RACNGNAK", "RACNGTIM", "RACNGNTI"};
+const char* const kFiscalTexts[] = {"RACNGOTV", "RACNGOTR", "RACNGZOI", "RACNGEOR", "RACNGPMS",
+                                    "RACNGLOK", "RACNGNAK", "RACNGTIM", "RACNGNTI"};
 const char* const kFiscalDates[] = {"RACNGDAT", "RACNGNDT"};
 
 // A text of digits as an integer without leading zeros; any other text trimmed as it is.
@@ -275,8 +275,8 @@ void IssuedInvoiceImport::writeHeader(const std::string& number) {
     field::setText(h, "racnsyxt", ctx_.now());
     field::setNumber(h, "racnknji", 99999);
     field::setText(h, "racnazur", "0");
-    for (const char* name : {"racntdd1", "racntdd2", "racntdd3", "racntdd4", "racntdd5",
-                             "racntdd6"}) {
+    for (const char* name :
+         {"racntdd1", "racntdd2", "racntdd3", "racntdd4", "racntdd5", "racntdd6"}) {
         if (field::has(h, name))
             field::setText(h, name, vat_.cnvddv(text(h, name)));
     }
@@ -298,8 +298,8 @@ void IssuedInvoiceImport::writeLines(const std::string& number) {
         const std::string material = trimBlanks(text(lines, "racpmate"));
         const std::string tariff = text(lines, "racpdavk");
         field::setText(racp_, "racpctrl", number);
-        field::setText(racp_, "racpmate", material > "9980" ? vat_.cnvddv(material)
-                                                            : vat_.cnvmate(material, tariff));
+        field::setText(racp_, "racpmate",
+                       material > "9980" ? vat_.cnvddv(material) : vat_.cnvmate(material, tariff));
         field::setText(racp_, "racpdavo", vat_.cnvddv(tariff));
         field::setText(racp_, "racpdavk", vat_.cnvddv(tariff));
         field::setText(racp_, "racppopa", partnerCode_);

@@ -304,8 +304,8 @@ void PartnerResolver::refreshFromInvoice() {
 void PartnerResolver::updateFullText(bool added) {
     const xbase::DbfTable& p = ctx_.data.table(BookTable::Popa).table();
     std::string joined;
-    for (const char* name : {"popaKRNZ", "popaNAZI", "popanaz1", "popanaz2", "popakraj",
-                             "popaulca", "popadavp", "popadavs"}) {
+    for (const char* name : {"popaKRNZ", "popaNAZI", "popanaz1", "popanaz2", "popakraj", "popaulca",
+                             "popadavp", "popadavs"}) {
         joined += text(p, name);
     }
     const auto file = ctx_.data.folderOf(BookTable::Popa) / "popaindx.hsx";

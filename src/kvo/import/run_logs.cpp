@@ -7,7 +7,7 @@ namespace kvo {
 namespace {
 
 constexpr const char* kCounterLabels[] = {
-    "Stranke: ",    "Delavci: ",  "Računi : ",       "Stroški: ",      "Dobavnice: ",
+    "Stranke: ",    "Delavci: ",   "Računi : ",       "Stroški: ",      "Dobavnice: ",
     "Predračuni: ", "Trošarina: ", "Potni nalogi : ", "Žiro računi : ", "Stroškovna mesta : "};
 
 void writeLines(xbase::FileSystem& fs, const std::filesystem::path& path,
@@ -26,8 +26,8 @@ void writeLines(xbase::FileSystem& fs, const std::filesystem::path& path,
 std::string summaryText(const RunState& run) {
     std::string text = "Prenos podatkov je končan.\r\rDodano:\r\r";
     for (std::size_t i = 0; i < run.counters.size(); ++i)
-        text += (i == 0 ? "" : "\r") + std::string(kCounterLabels[i]) +
-                std::to_string(run.counters[i]);
+        text +=
+            (i == 0 ? "" : "\r") + std::string(kCounterLabels[i]) + std::to_string(run.counters[i]);
     return text + "\r";
 }
 
@@ -42,7 +42,8 @@ std::string logStamp(xbase::Date today, const std::string& time) {
 
 LogFiles writeLogFiles(xbase::FileSystem& fs, const std::filesystem::path& folder,
                        const std::string& stamp, const RunState& run) {
-    LogFiles out{folder / ("PRENOS_" + stamp + ".log"), folder / ("PRENOS_NAPAKE_" + stamp + ".log")};
+    LogFiles out{folder / ("PRENOS_" + stamp + ".log"),
+                 folder / ("PRENOS_NAPAKE_" + stamp + ".log")};
     writeLines(fs, out.runLog, run.runLog);
     writeLines(fs, out.errorLog, run.errors);
     return out;

@@ -65,15 +65,14 @@ VatMaterials::VatMaterials(ImportContext& ctx) : ctx_(ctx) {
 }
 
 void VatMaterials::storeRows() {
-    IniFile file(ctx_.fs,
-                 std::filesystem::path(ctx_.company.companyDir) / std::string(kCompanySettingsFile));
+    IniFile file(ctx_.fs, std::filesystem::path(ctx_.company.companyDir) /
+                              std::string(kCompanySettingsFile));
     for (std::size_t n = 0; n < rows_.size(); ++n) {
         const std::string i = std::to_string(n);
         const VatRow& r = rows_[n];
-        for (const auto& [key, value] :
-             {std::pair{"DDVIZ" + i, r.iz}, std::pair{"DDVVV" + i, r.vv},
-              std::pair{"DDVMM" + i, r.mm}, std::pair{"DDVMT" + i, r.mt},
-              std::pair{"ddvmp" + i, r.mp}}) {
+        for (const auto& [key, value] : {std::pair{"DDVIZ" + i, r.iz}, std::pair{"DDVVV" + i, r.vv},
+                                         std::pair{"DDVMM" + i, r.mm}, std::pair{"DDVMT" + i, r.mt},
+                                         std::pair{"ddvmp" + i, r.mp}}) {
             ctx_.company.settings.set(key, value);
             file.writeString(kSetupSection, key, value);
         }
@@ -115,8 +114,9 @@ void VatMaterials::dodajmate(const std::string& tariff) {
                 code = novasifram(text(m, "matectrl"), templ);
             m.clearScope();
             if (!code)
-                throw RunStopped("Program ne more dodati nove šifre materiala.\r"
-                                 "Poskusite spremeniti nastavitev za iskanje nove šifre.");
+                throw RunStopped(
+                    "Program ne more dodati nove šifre materiala.\r"
+                    "Poskusite spremeniti nastavitev za iskanje nove šifre.");
             m.append();
             field::setText(m, "matectrl", *code);
             field::setText(m, "matekrnz", shortName);
@@ -129,8 +129,7 @@ void VatMaterials::dodajmate(const std::string& tariff) {
         field::setText(m, "matetars", tariff);
         field::setText(m, "matetari", tariff);
         m.commit();
-        const std::string joined =
-            text(m, "mateKRNZ") + text(m, "mateNAZI") + text(m, "matesrch");
+        const std::string joined = text(m, "mateKRNZ") + text(m, "mateNAZI") + text(m, "matesrch");
         if (existing)
             xbase::fts::ftsreplace(ctx_.fs, fullText, sortname(joined), m.recno());
         else
@@ -155,9 +154,9 @@ bool VatMaterials::matchTariff(const std::string& clientTariff, VatRow& row) {
         if (!m.seek(tariff))
             continue;
         const double rate = field::number(m, "matecena");
-        const bool same = clientRate > 0 ? std::fabs(clientRate - rate) < 0.005
-                                         : clientRate == 0 && sixth(field::padded(m, "mateklas")) ==
-                                                                  clientClass;
+        const bool same =
+            clientRate > 0 ? std::fabs(clientRate - rate) < 0.005
+                           : clientRate == 0 && sixth(field::padded(m, "mateklas")) == clientClass;
         if (!same)
             continue;
         row.vv = tariff;

@@ -17,11 +17,11 @@
 namespace kvo {
 
 struct VatRow {
-    std::string iz;  // DDVIZn: client's tariff
-    std::string vv;  // DDVVVn: service's tariff
-    std::string mm;  // DDVMMn: material for services
-    std::string mt;  // DDVMTn: for trade goods
-    std::string mp;  // ddvmpn: for products
+    std::string iz;    // DDVIZn: client's tariff
+    std::string vv;    // DDVVVn: service's tariff
+    std::string mm;    // DDVMMn: material for services
+    std::string mt;    // DDVMTn: for trade goods
+    std::string mp;    // ddvmpn: for products
     std::string name;  // the service tariff's name, when this run matched it
 };
 

@@ -157,8 +157,8 @@ std::optional<std::string> ScriptedUi::searchPartner(const PartnerSearch& search
 }
 
 bool ScriptedUi::editTransactionTypes(std::vector<TransactionTypeRow>& rows) {
-    calls_.push_back({CallKind::EditTransactionTypes, "", "", static_cast<std::int64_t>(rows.size()),
-                      MessageKind::Plain, std::nullopt});
+    calls_.push_back({CallKind::EditTransactionTypes, "", "",
+                      static_cast<std::int64_t>(rows.size()), MessageKind::Plain, std::nullopt});
     typeDialogs_.push_back(rows);
     if (typeAnswers_.empty())
         return true;

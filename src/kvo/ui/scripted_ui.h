@@ -70,7 +70,9 @@ class ScriptedUi : public Ui {
     void queueSelection(SelectionAnswer answer) { selectionAnswers_.push_back(std::move(answer)); }
     // Answers of the partner searches: a partner code, or nullopt for "Dodaj stranko" (the
     // default).
-    void queuePartner(std::optional<std::string> code) { partnerAnswers_.push_back(std::move(code)); }
+    void queuePartner(std::optional<std::string> code) {
+        partnerAnswers_.push_back(std::move(code));
+    }
     // Answers of the transaction-type window: true "Zapiši" (the default), false "Ne zapiši".
     void queueTypes(bool store) { typeAnswers_.push_back(store); }
 
