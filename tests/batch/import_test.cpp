@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "batch/verbs.h"
 #include "books/books_builder.h"
@@ -119,6 +120,50 @@ class ImportTest : public ::testing::TestWithParam<const char*> {
 
     std::vector<Record> table(const char* file) { return records(company() / file); }
 
+    // Company settings written before the first import (the load reads them).
+    void setting(const std::string& key, const std::string& value) {
+        IniFile(company() / "kvoini.dbf").writeString("Setup", key, value);
+    }
+
+    // xbase-tool verify over the index files the import writes.
+    void verifyIndexes() {
+        const std::string ext = kind() == IndexKind::Cdx ? "cdx" : "nsx";
+        const std::string tool = std::string(KVO_BINARY_DIR) + "/src/xbase/tool/xbase-tool";
+        for (const auto& [dbf, index, oem] :
+             {std::tuple{"RACN.DBF", "racnindx", true}, std::tuple{"RACP.DBF", "racpindx", true},
+              std::tuple{"POPA.DBF", "popaindx", true}, std::tuple{"MATE.DBF", "mateindx", true},
+              std::tuple{"kvokonv.dbf", "kvokonv", false}}) {
+            const std::string command = "'" + tool + "' verify '" + (company() / dbf).string() +
+                                        "' --index '" + (company() / index).string() + "." + ext +
+                                        "' --kind " + ext + (oem ? " --oem" : "") + " > /dev/null";
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        }
+    }
+
+    const Record* invoice(const std::vector<Record>& rows, const std::string& number) {
+        for (const Record& r : rows) {
+            if (r.at("RACNCTRL") == number)
+                return &r;
+        }
+        return nullptr;
+    }
+
+    std::string writeAnswers(const std::string& text) {
+        const fs::path file = root / "answers.txt";
+        std::ofstream(file) << text;
+        return file.string();
+    }
+
+    fs::path newestErrorLog() {
+        fs::path newest;
+        for (const auto& e : fs::directory_iterator(root / "logs")) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("PRENOS_NAPAKE_", 0) == 0 && e.path() > newest)
+                newest = e.path();
+        }
+        return newest;
+    }
+
     fs::path root;
     std::ostringstream out, err;
 };
@@ -168,6 +213,101 @@ TEST_P(ImportTest, IssuedInvoicesLandOnceWithTheirLinesPartnersAndConversionReco
     EXPECT_NE(out.str().find("Računi : 0\n"), std::string::npos) << out.str();
     EXPECT_EQ(table("RACN.DBF").size(), 3u);
     EXPECT_EQ(table("RACP.DBF").size(), 4u);
+    verifyIndexes();
+}
+
+TEST_P(ImportTest, ALocationDifferenceShiftsNumbersAndKeysTheConversionByTheShiftedNumber) {
+    buildBooks();
+    setting("c_ID", "1,Trgovina,0;2,Bar,3000");
+    const fs::path zip = zipPackage();
+
+    EXPECT_LE(import(zip, {"--location", "2"}), 1) << err.str();
+    const auto racn = table("RACN.DBF");
+    ASSERT_EQ(racn.size(), 3u);
+    const Record* shifted = invoice(racn, "243002");
+    ASSERT_NE(shifted, nullptr);
+    EXPECT_EQ(shifted->at("RACNDOKU"), "2-IR 3002/24");
+    std::map<std::string, std::string> conversions;
+    for (const Record& r : records(company() / "kvokonv.dbf", false)) {
+        if (r.at("KVOCTRL") == "RACN")
+            conversions[r.at("KVOSOUR")] = r.at("KVODEST");
+    }
+    EXPECT_EQ(conversions["243002"], "243002");
+
+    EXPECT_LE(import(zip, {"--location", "2"}), 1) << err.str();
+    EXPECT_EQ(table("RACN.DBF").size(), 3u);
+    verifyIndexes();
+}
+
+TEST_P(ImportTest, ATakenNumberIsAnErrorWithOriginalNumbersAndTheNextFreeOneWithout) {
+    books::CompanyOptions books;
+    books.extraRecords["RACN"] = {{{"RACNCTRL", "240001"}, {"RACNDATU", "02.01.2024"}},
+                                  {{"RACNCTRL", "240120"}, {"RACNDATU", "03.01.2024"}}};
+    buildBooks(books);
+    setting("RR_ORIGRACN", "1");
+    const fs::path zip = zipPackage();
+    EXPECT_EQ(import(zip, {"--answers", writeAnswers("selection ok to=240001\n")}), 1);
+    EXPECT_NE(out.str().find("NAPAKA! Račun s številko 240001 že obstaja.\n"), std::string::npos)
+        << out.str();
+    EXPECT_EQ(table("RACN.DBF").size(), 2u);
+    EXPECT_EQ(readFile(newestErrorLog()),
+              "NAPAKA! Ra\xe8un s \x9atevilko 240001 \x9e"
+              "e obstaja.\r\n");
+    bool recorded = false;
+    for (const Record& r : records(company() / "kvokonv.dbf", false))
+        recorded = recorded || (r.at("KVOCTRL") == "RACN" && r.at("KVOSOUR") == "240001" &&
+                                r.at("KVODEST") == "240001" && r.at("KVODATU") == "20240102");
+    EXPECT_TRUE(recorded);
+}
+
+TEST_P(ImportTest, WithoutOriginalNumbersATakenNumberGetsTheNextFreeOfItsYear) {
+    books::CompanyOptions books;
+    books.extraRecords["RACN"] = {{{"RACNCTRL", "240001"}, {"RACNDATU", "02.01.2024"}},
+                                  {{"RACNCTRL", "240120"}, {"RACNDATU", "03.01.2024"}}};
+    buildBooks(books);
+    setting("RR_ORIGRACN", "0");
+    EXPECT_EQ(import(zipPackage()), 0) << out.str();
+    const auto racn = table("RACN.DBF");
+    const Record* moved = invoice(racn, "240121");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->at("RACNDOKU"), "IR  121/24");
+    EXPECT_NE(invoice(racn, "240002"), nullptr);
+    verifyIndexes();
+}
+
+TEST_P(ImportTest, PaymentsStayOnlyAsTheSettingsSay) {
+    for (const bool keep : {false, true}) {
+        fs::remove_all(root / "area");
+        buildBooks();
+        setting("RR_GOTO", keep ? "1" : "0");
+        EXPECT_LE(import(zipPackage()), 1);
+        const Record* cash = invoice(table("RACN.DBF"), "240003");
+        ASSERT_NE(cash, nullptr);
+        EXPECT_EQ(cash->at("RACNZNEP").substr(cash->at("RACNZNEP").find_first_not_of(' ')),
+                  keep ? "109.80" : "0.00")
+            << keep;
+        EXPECT_EQ(cash->at("RACNDATP"), keep ? "20240116" : "") << keep;
+    }
+}
+
+TEST_P(ImportTest, CancellingTheSelectionAddsNothingAndLogsNoHeader) {
+    buildBooks();
+    EXPECT_EQ(import(zipPackage(), {"--answers", writeAnswers("selection cancel\n")}), 0);
+    EXPECT_EQ(out.str().find("Prenos izdanih računov"), std::string::npos);
+    EXPECT_TRUE(table("RACN.DBF").empty());
+    EXPECT_NE(out.str().find("Računi : 0\n"), std::string::npos);
+}
+
+TEST_P(ImportTest, APackageWithOnlyTheCompanyAndPartnersAddsZeros) {
+    buildBooks();
+    books::PackageOptions package;
+    for (const char* code : {"RACN", "RACP", "STRO", "PTXT", "PTNL", "KNZR", "PRAC", "PRAP", "TRCA",
+                             "ORGE", "VSTR", "MATE"})
+        package.omitTables.insert(code);
+    EXPECT_EQ(import(zipPackage(package)), 0) << err.str() << out.str();
+    EXPECT_NE(out.str().find("Stranke: 0\nDelavci: 0\nRačuni : 0\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(newestErrorLog()));
+    EXPECT_EQ(readFile(newestErrorLog()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, ImportTest, ::testing::Values("ABC24._P", "ABC24.P"),
