@@ -5,6 +5,7 @@
 //   kvo-batch --register-lookup TAXNUMBER [--global-ini FILE]
 //   kvo-batch --company FOLDER [--area ROOT] [--zip FILE] [--location ID] [--answers FILE]
 //             [--log-dir DIR] [--global-ini FILE]
+//   kvo-batch --demo DIR
 // Exit status: 0 done, 1 failed (the error on standard error), 2 refused or wrong command line.
 
 #include <filesystem>
@@ -23,7 +24,8 @@ constexpr const char* kUsage =
     "                 [--global-ini FILE]\n"
     "       kvo-batch --register-lookup TAXNUMBER [--global-ini FILE]\n"
     "       kvo-batch --company FOLDER [--area ROOT] [--zip FILE] [--location ID]\n"
-    "                 [--answers FILE] [--log-dir DIR] [--global-ini FILE]\n";
+    "                 [--answers FILE] [--log-dir DIR] [--global-ini FILE]\n"
+    "       kvo-batch --demo DIR\n";
 
 std::filesystem::path programFolder(const char* argv0) {
     std::error_code ec;
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        if (options.verb == "demo")
+            return runDemo(options, programFolder(argv[0]), std::cout, std::cerr);
         BatchSession session(std::cout, std::cerr);
         startSession(session, options, programFolder(argv[0]));
         if (session.env.endRequested)

@@ -6,8 +6,8 @@ namespace kvo::batch {
 
 namespace {
 const std::set<std::string> kVerbs = {"list-companies", "show-company", "check-package",
-                                      "register-lookup"};
-const std::set<std::string> kVerbsWithArgument = {"show-company", "register-lookup"};
+                                      "register-lookup", "demo"};
+const std::set<std::string> kVerbsWithArgument = {"show-company", "register-lookup", "demo"};
 const std::set<std::string> kValueOptions = {"area",     "global-ini", "company", "zip",
                                              "location", "answers",    "log-dir"};
 }  // namespace

@@ -2,6 +2,7 @@
 // The verbs of kvo-batch. Each returns the process's exit status: 0 done, 2 refused (the
 // program's message was printed), 1 failed.
 
+#include <filesystem>
 #include <iosfwd>
 
 #include "batch/batch_session.h"
@@ -35,5 +36,11 @@ int registerLookup(BatchSession& session, const Options& options, std::ostream& 
 // lines, 1 done with error lines, 2 a phase stopped. --answers names a file of scripted answers
 // to the run's windows (answers.h).
 int importCompany(BatchSession& session, const Options& options, std::ostream& out);
+
+// --demo DIR: a demo data area in DIR (one NSX and one CDX company with books), a client
+// package for each locked with a fresh password kept in DIR's global settings, and the import
+// of each, printed as it goes. The status of the worse import.
+int runDemo(const Options& options, const std::filesystem::path& programFolder, std::ostream& out,
+            std::ostream& err);
 
 }  // namespace kvo::batch

@@ -1,0 +1,130 @@
+#include <stdlib.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <stdexcept>
+
+#include "batch/verbs.h"
+#include "books/books_builder.h"
+#include "kvo/acquisition/string_decoder.h"
+#include "kvo/settings/global_settings.h"
+#include "kvo/settings/ini_file.h"
+
+namespace kvo::batch {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One company of each index kind: the folder's extension picks it.
+const char* const kDemoCompanies[] = {"DEMO24.P", "DEMO24._P"};
+
+// A fresh password and decoder key for this demo area: the package is locked with the
+// password, the global settings keep it encoded, as an installation does.
+struct DemoSecret {
+    std::string password;
+    DecoderKey key;
+};
+
+DemoSecret makeSecret() {
+    std::random_device device;
+    std::mt19937 random(device());
+    const std::string letters = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghjkmnpqrstuvwxyz23456789";
+    DemoSecret secret;
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    for (int i = 0; i < 17; ++i)
+        secret.password += letters[pick(random)];
+    std::uniform_int_distribution<int> part(1, 0x7FFF);
+    secret.key = DecoderKey{part(random), part(random), part(random)};
+    return secret;
+}
+
+// Zips every file of `folder` into `zipPath`, each entry locked with `password`.
+void zipFolder(const fs::path& folder, const fs::path& zipPath, const std::string& password) {
+    int code = 0;
+    zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (za == nullptr)
+        throw std::runtime_error("cannot create " + zipPath.string());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string name = entry.path().filename().string();
+        zip_source_t* source = zip_source_file(za, entry.path().c_str(), 0, -1);
+        const zip_int64_t index =
+            source == nullptr ? -1 : zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0 || zip_file_set_encryption(za, static_cast<zip_uint64_t>(index),
+                                                 ZIP_EM_TRAD_PKWARE, password.c_str()) != 0) {
+            const std::string error = zip_strerror(za);
+            if (index < 0 && source != nullptr)
+                zip_source_free(source);
+            zip_discard(za);
+            throw std::runtime_error("cannot add " + name + " to " + zipPath.string() + ": " +
+                                     error);
+        }
+    }
+    if (zip_close(za) != 0) {
+        const std::string error = zip_strerror(za);
+        zip_discard(za);
+        throw std::runtime_error("cannot write " + zipPath.string() + ": " + error);
+    }
+}
+
+}  // namespace
+
+int runDemo(const Options& options, const fs::path& programFolder, std::ostream& out,
+            std::ostream& err) {
+    const fs::path dir = fs::absolute(options.verbArgument);
+    const fs::path area = dir / "area";
+    if (fs::exists(area))
+        throw std::runtime_error(area.string() + " exists already: give a new folder");
+    fs::create_directories(dir / "tmp");
+    fs::create_directories(dir / "logs");
+
+    std::vector<books::CompanyOptions> companies;
+    for (const char* folder : kDemoCompanies) {
+        books::CompanyOptions company;
+        company.folder = folder;
+        companies.push_back(company);
+    }
+    books::buildDataRoot(area, companies);
+
+    const DemoSecret secret = makeSecret();
+    const fs::path globalIni = dir / std::string(kGlobalSettingsFile);
+    {
+        IniFile global(globalIni);
+        global.writeString("Setup", "ArhivGeslo", encodeString(secret.password, secret.key));
+        global.writeInt("Setup", "KodSeme", secret.key.seed);
+        global.writeInt("Setup", "KodMnozitelj", secret.key.multiplier);
+        global.writeInt("Setup", "KodPristevek", secret.key.addend);
+    }
+    ::setenv("VESTRAN", area.string().c_str(), 1);
+    ::setenv("TMPDIR", (dir / "tmp").string().c_str(), 1);
+
+    int worst = 0;
+    for (const char* folder : kDemoCompanies) {
+        books::PackageOptions package;
+        package.kind = books::indexKindOfFolder(folder);
+        const fs::path client = dir / "client" / folder;
+        books::buildClientPackage(client, package);
+        const fs::path zip = dir / (std::string(folder) + ".zip");
+        zipFolder(client, zip, secret.password);
+
+        out << "=== " << folder << " (" << (package.kind == IndexKind::Cdx ? "CDX" : "NSX")
+            << ") ===" << std::endl;
+        const Options run = parseOptions({"--company", folder, "--area", area.string(), "--zip",
+                                          zip.string(), "--global-ini", globalIni.string(),
+                                          "--log-dir", (dir / "logs").string()});
+        BatchSession session(out, err);
+        startSession(session, run, programFolder);
+        if (session.env.endRequested)
+            return 2;
+        worst = std::max(worst, importCompany(session, run, out));
+    }
+    out << "Demo area: " << area.string() << "\nLog files: " << (dir / "logs").string()
+        << std::endl;
+    return worst;
+}
+
+}  // namespace kvo::batch
