@@ -170,7 +170,10 @@ class ImportTest : public ::testing::TestWithParam<const char*> {
 
 TEST_P(ImportTest, IssuedInvoicesLandOnceWithTheirLinesPartnersAndConversionRecords) {
     buildBooks();
-    const fs::path zip = zipPackage();
+    // A client type table of the old form, without organisation variants.
+    books::PackageOptions package;
+    package.withVstrVari = false;
+    const fs::path zip = zipPackage(package);
 
     const int status = import(zip);
     EXPECT_LE(status, 1) << err.str() << out.str();
@@ -193,9 +196,17 @@ TEST_P(ImportTest, IssuedInvoicesLandOnceWithTheirLinesPartnersAndConversionReco
     EXPECT_EQ(table("RACP.DBF").size(), 4u);
     const auto konv = records(company() / "kvokonv.dbf", false);
     int invoices = 0;
-    for (const Record& r : konv)
+    std::map<std::string, std::string> types;
+    for (const Record& r : konv) {
         invoices += r.at("KVOCTRL") == "RACN";
+        if (r.at("KVOCTRL") == "VPRO")
+            types[r.at("KVOSOUR")] = r.at("KVODEST");
+    }
     EXPECT_EQ(invoices, 3);
+    // The types the issued and received invoices use, stored as proposed (the service has the
+    // same codes).
+    EXPECT_EQ(types, (std::map<std::string, std::string>{
+                         {"01", "01"}, {"02", "02"}, {"10", "10"}, {"11", "11"}}));
 
     // Both log files, named by the stamp; the summary ends the output.
     int logs = 0;
@@ -308,6 +319,76 @@ TEST_P(ImportTest, APackageWithOnlyTheCompanyAndPartnersAddsZeros) {
     EXPECT_NE(out.str().find("Stranke: 0\nDelavci: 0\nRačuni : 0\n"), std::string::npos);
     EXPECT_TRUE(fs::exists(newestErrorLog()));
     EXPECT_EQ(readFile(newestErrorLog()), "");
+}
+
+TEST_P(ImportTest, CashInvoicesAbroadTakeTheirDefaultTypesAndLinesTheirMaterials) {
+    buildBooks();
+    setting("RR_NIVP", "1");
+    for (const char* key : {"RR_VPRG_T", "RR_VPTG_T", "RR_VPSG_T", "RR_VPAG_T"})
+        setting(key, std::string(key).substr(5, 1) + "7");
+    setting("RR_VPR", "11");
+    books::PackageOptions package;
+    package.extraRecords["RACN"] = {{{"RACNCTRL", "240004"},
+                                     {"RACNDATU", "20.01.2024"},
+                                     {"RACNPOPA", "0004"},
+                                     {"RACNVDOK", "IR"},
+                                     {"RACNKDDV", "E"},
+                                     {"RACNGZOI", "00112233445566778899aabbccddeeff"},
+                                     {"RACNVRPR", "01"}}};
+    package.extraRecords["RACP"] = {
+        {{"RACPCTRL", "240004"}, {"RACPINDX", "1"}, {"RACPMATE", "9981"}, {"RACPDAVK", "9981"}},
+        {{"RACPCTRL", "240004"}, {"RACPINDX", "2"}, {"RACPMATE", "9980"}, {"RACPDAVK", "9981"}},
+        {{"RACPCTRL", "240004"}, {"RACPINDX", "3"}, {"RACPMATE", "0100"}, {"RACPDAVK", "9981"}}};
+    EXPECT_LE(import(zipPackage(package)), 1) << out.str();
+
+    const auto racn = table("RACN.DBF");
+    const Record* cash = invoice(racn, "240004");
+    ASSERT_NE(cash, nullptr);
+    EXPECT_EQ(
+        cash->at("RACNVRPR") + cash->at("RACNVRPQ") + cash->at("RACNVRPS") + cash->at("RACNVRPA"),
+        "R7T7S7A7");
+    EXPECT_EQ(invoice(racn, "240001")->at("RACNVRPR"), "11");
+    std::map<std::string, std::string> materials;
+    for (const Record& r : table("RACP.DBF")) {
+        if (r.at("RACPCTRL") == "240004")
+            materials[r.at("RACPINDX").substr(r.at("RACPINDX").find_first_not_of(' '))] =
+                r.at("RACPMATE");
+    }
+    EXPECT_EQ(materials["1"], "9981");  // the tariff itself, converted as a tariff
+    EXPECT_EQ(materials["2"], "");      // not a client material: no conversion
+    const IniFile settings(company() / "kvoini.dbf");
+    EXPECT_EQ(materials["3"], settings.readString("Setup", "DDVMM0", "?"));  // a service
+}
+
+TEST_P(ImportTest, ANumberTakenAfter249999GoesOnWithLetters) {
+    books::CompanyOptions books;
+    books.extraRecords["RACN"] = {{{"RACNCTRL", "240001"}, {"RACNDATU", "02.01.2024"}},
+                                  {{"RACNCTRL", "249999"}, {"RACNDATU", "03.01.2024"}}};
+    buildBooks(books);
+    setting("RR_ORIGRACN", "0");
+    EXPECT_EQ(import(zipPackage()), 0) << out.str();
+    const auto racn = table("RACN.DBF");
+    const Record* moved = invoice(racn, "24A000");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->at("RACNDOKU"), "IR A000/24");
+}
+
+TEST_P(ImportTest, OldVatMaterialNamesAreReworded) {
+    books::CompanyOptions books;
+    books.extraRecords["MATE"] = {
+        {{"MATECTRL", "0050"}, {"MATEKRNZ", "KVO9981S"}, {"MATENAZI", "Artikel DDV 22,00-S"}},
+        {{"MATECTRL", "0051"}, {"MATEKRNZ", "KVO9982S"}, {"MATENAZI", "Artikel DDV 9,50-S"}},
+        {{"MATECTRL", "0052"}, {"MATEKRNZ", "LES"}, {"MATENAZI", "Les 22,00"}}};
+    buildBooks(books);
+    setting("DDV2013", "0");
+    EXPECT_LE(import(zipPackage()), 1);
+    std::map<std::string, std::string> names;
+    for (const Record& r : table("MATE.DBF"))
+        names[r.at("MATECTRL")] = r.at("MATENAZI");
+    EXPECT_EQ(names["0050"], "Artikel DDV osnovna stopnja-S");
+    EXPECT_EQ(names["0051"], "Artikel DDV znižana stopnja-S");
+    EXPECT_EQ(names["0052"], "Les 22,00");
+    EXPECT_TRUE(IniFile(company() / "kvoini.dbf").readBool("Setup", "DDV2013", false));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, ImportTest, ::testing::Values("ABC24._P", "ABC24.P"),
