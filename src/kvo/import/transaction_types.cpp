@@ -116,6 +116,43 @@ TransactionTypeCheck checkprometi(ImportContext& ctx, bool firstTransfer) {
     return out;
 }
 
+void showTransactionTypes(ImportContext& ctx) {
+    if (!ctx.source.isOpen(SourceTable::Vstr))
+        return;
+    xbase::IndexedTable& vstrs = ctx.source.table(SourceTable::Vstr);
+    xbase::DbfTable& v = vstrs.table();
+    vstrs.setOrder(std::size_t{1});
+    const std::string scope = ctx.run.persfozn.substr(0, 1) + "P";
+    std::vector<TransactionTypeRow> rows;
+    v.setScope(scope, scope);
+    for (v.goTop(); !v.eof(); v.next()) {
+        TransactionTypeRow row;
+        row.vproiz = text(v, "vstrctrl");
+        row.izopis = text(v, "vstropis");
+        rows.push_back(std::move(row));
+    }
+    v.clearScope();
+    const CompanySettings& s = ctx.settings();
+    if (s.flag("racn") && ctx.source.isOpen(SourceTable::Racn)) {
+        static const char* const racn[4] = {"racnvrpr", "racnvrps", "racnvrpa", "racnvrpq"};
+        markUsed(ctx, SourceTable::Racn, racn, rows);
+    }
+    if (s.flag("stro") && ctx.source.isOpen(SourceTable::Stro)) {
+        static const char* const stro[4] = {"strovrs1", "strovrs2", "strovrs3", "strovrs4"};
+        markUsed(ctx, SourceTable::Stro, stro, rows);
+    }
+    std::erase_if(rows, [](const TransactionTypeRow& r) { return !r.obstaja; });
+    for (TransactionTypeRow& row : rows) {
+        if (!seekServiceType(ctx, row.vproiz))
+            continue;
+        const xbase::DbfTable& t = ctx.data.table(BookTable::Vstr).table();
+        row.vprov = text(t, "vstrctrl");
+        row.vopis = text(t, "vstropis");
+    }
+    if (ctx.ui.editTransactionTypes(rows))
+        storeTransactionTypes(ctx, rows);
+}
+
 void storeTransactionTypes(ImportContext& ctx, const std::vector<TransactionTypeRow>& rows) {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const TransactionTypeRow& row : rows)

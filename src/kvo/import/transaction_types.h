@@ -20,6 +20,10 @@ struct TransactionTypeCheck {
 // package without vstr.dbf gives no rows.
 TransactionTypeCheck checkprometi(ImportContext& ctx, bool firstTransfer);
 
+// The button "Vrste prometov..." during a run: the rows filled afresh (every variant of the
+// client's types, those the package's invoices use), the window shown, "Zapiši" stored.
+void showTransactionTypes(ImportContext& ctx);
+
 // "Zapiši": every VPRO entry replaced by the rows' pairs, the cache reloaded.
 void storeTransactionTypes(ImportContext& ctx, const std::vector<TransactionTypeRow>& rows);
 

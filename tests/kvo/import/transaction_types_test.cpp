@@ -1,0 +1,70 @@
+// The client's transaction types the package uses, the service's proposals, and what
+// "Zapiši" stores.
+
+#include "kvo/import/transaction_types.h"
+
+#include "import_fixture.h"
+#include "kvo/import/fields.h"
+
+namespace kvo {
+namespace {
+
+using test::ImportFixture;
+
+class TransactionTypeTest : public ImportFixture {
+  protected:
+    void openOldClientTypes(books::PackageOptions package = {}) {
+        package.withVstrVari = false;  // no variants: every type counts as variant blank
+        open({}, package);
+    }
+};
+
+TEST_P(TransactionTypeTest, UsedTypesAreProposedAndAStoredOneIsNotNew) {
+    books::PackageOptions package;
+    // 03 only in the fourth type field of an invoice.
+    package.extraRecords["RACN"] = {
+        {{"RACNCTRL", "240009"}, {"RACNDATU", "20.01.2024"}, {"RACNVRPQ", "03"}}};
+    package.extraRecords["VSTR"] = {
+        {{"VSTRFIRM", "P"}, {"VSTROZNA", "P"}, {"VSTRCTRL", "03"}, {"VSTROPIS", "Prodaja v EU"}},
+        {{"VSTRFIRM", "P"}, {"VSTROZNA", "P"}, {"VSTRCTRL", "99"}, {"VSTROPIS", "Neuporabljen"}}};
+    openOldClientTypes(package);
+    data.conversion().storeTransactionTypes({{"02", "01"}, {"99", "10"}}, data.caches());
+
+    const TransactionTypeCheck check = checkprometi(*ctx, false);
+    std::map<std::string, TransactionTypeRow> rows;
+    for (const auto& r : check.rows)
+        rows[r.vproiz] = r;
+    EXPECT_TRUE(check.unresolved);
+    ASSERT_EQ(rows.count("03"), 1u);
+    EXPECT_TRUE(rows["03"].novo);
+    EXPECT_EQ(rows["03"].vprov, "03");
+    EXPECT_EQ(rows["03"].vfpro, "763000");
+    // A stored conversion keeps the row, not new; the service's same code is proposed anyway.
+    EXPECT_FALSE(rows["02"].novo);
+    EXPECT_EQ(rows["02"].vprov, "02");
+    // Stored but unused: stays without making the check true by itself.
+    ASSERT_EQ(rows.count("99"), 1u);
+    EXPECT_FALSE(rows["99"].novo);
+
+    storeTransactionTypes(*ctx, check.rows);
+    EXPECT_EQ(cnvvp(data.caches(), "02"), "02");
+    EXPECT_EQ(cnvvp(data.caches(), "03"), "03");
+}
+
+TEST_P(TransactionTypeTest, APackageWithoutTypesHasNoRows) {
+    books::PackageOptions package;
+    package.omitTables = {"VSTR"};
+    open({}, package);
+    const TransactionTypeCheck check = checkprometi(*ctx, true);
+    EXPECT_TRUE(check.rows.empty());
+    EXPECT_FALSE(check.unresolved);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, TransactionTypeTest, ::testing::Values("ABC24._P", "ABC24.P"),
+                         [](const auto& info) {
+                             return std::string(info.param).find("._") != std::string::npos ? "Cdx"
+                                                                                            : "Nsx";
+                         });
+
+}  // namespace
+}  // namespace kvo
