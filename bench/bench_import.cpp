@@ -1,0 +1,210 @@
+// The adding phase of an import at the size of a large client: a company whose books already
+// hold EXISTING invoice lines (a tenth as many invoices), and a package of INVOICES invoices
+// with ten lines each. Prints the reading phase's time (unpack, pack, index), the adding
+// phase's invoices and lines per second, and how much the process's peak memory grew during
+// the adding phase (run it with two package sizes to see that it does not grow with them).
+// Usage: bench_import [FOLDER] [INVOICES=100000] [EXISTING=1000000] [cdx|nsx] [power|process]
+// (the last: the durability of the run's transactions; power-loss safe by default)
+// FOLDER (default: the system's temporary folder) gets a subfolder that is removed afterwards.
+
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <zip.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "books/books_builder.h"
+#include "kvo/acquisition/string_decoder.h"
+#include "kvo/import/import_run.h"
+#include "kvo/store/company_load.h"
+#include "kvo/ui/scripted_ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace kvo;
+
+constexpr int kLinesPerInvoice = 10;
+
+// Invoice number `n` (0-based) of a run of numbers starting in year `firstYear`: 9 999 numbers
+// per year.
+std::string number(std::uint32_t n, int firstYear) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d%04u", firstYear + static_cast<int>(n / 9999),
+                  n % 9999 + 1);
+    return text;
+}
+
+// Appends `invoices` invoices with ten lines each to a RACN/RACP pair opened exclusive.
+void appendInvoices(const fs::path& racnFile, const fs::path& racpFile, std::uint32_t invoices,
+                    int firstYear, xbase::LockFamily family) {
+    xbase::DbfOptions options;
+    options.mode = xbase::OpenMode::Exclusive;
+    options.codePage = xbase::CodePage::Cp852;
+    options.family = family;
+    auto racn = xbase::IndexedTable::open(racnFile, options);
+    auto racp = xbase::IndexedTable::open(racpFile, options);
+    xbase::DbfTable& h = racn->table();
+    xbase::DbfTable& l = racp->table();
+    const int hCtrl = h.fieldPos("RACNCTRL"), hDate = h.fieldPos("RACNDATU"),
+              hPopa = h.fieldPos("RACNPOPA"), hVdok = h.fieldPos("RACNVDOK"),
+              hZnes = h.fieldPos("RACNZNES"), hTdd = h.fieldPos("RACNTDD1"),
+              hVrpr = h.fieldPos("RACNVRPR");
+    const int lCtrl = l.fieldPos("RACPCTRL"), lIndx = l.fieldPos("RACPINDX"),
+              lMate = l.fieldPos("RACPMATE"), lKoli = l.fieldPos("RACPKOLI"),
+              lCena = l.fieldPos("RACPCENA"), lDavk = l.fieldPos("RACPDAVK"),
+              lVrpr = l.fieldPos("RACPVRPR");
+    const char* partners[] = {"0001", "0002", "0003", "0004"};
+    const char* materials[] = {"0001", "0100", "0200"};
+    const xbase::Date first = xbase::Date::fromYmd(2024, 1, 1);
+    for (std::uint32_t n = 0; n < invoices; ++n) {
+        const std::string ctrl = number(n, firstYear);
+        h.append();
+        h.setText(hCtrl, ctrl);
+        h.setDate(hDate, first.addDays(n % 300));
+        h.setText(hPopa, partners[n % 4]);
+        h.setText(hVdok, "IR");
+        h.setNumber(hZnes, 100 + n % 1000);
+        h.setText(hTdd, "9981");
+        h.setText(hVrpr, "01");
+        h.post();
+        for (int i = 1; i <= kLinesPerInvoice; ++i) {
+            l.append();
+            l.setText(lCtrl, ctrl);
+            l.setNumber(lIndx, i);
+            l.setText(lMate, materials[(n + i) % 3]);
+            l.setNumber(lKoli, i);
+            l.setNumber(lCena, 10.5 * i);
+            l.setText(lDavk, "9981");
+            l.setText(lVrpr, "01");
+            l.post();
+        }
+    }
+    h.commit();
+    l.commit();
+    for (auto* t : {racn.get(), racp.get()}) {
+        for (const auto& f : t->indexFiles())
+            f->flush();
+    }
+}
+
+void zipFolder(const fs::path& folder, const fs::path& zipPath, const std::string& password) {
+    int code = 0;
+    zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (za == nullptr)
+        throw std::runtime_error("cannot create " + zipPath.string());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        zip_source_t* source = zip_source_file(za, entry.path().c_str(), 0, -1);
+        const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        zip_file_set_encryption(za, static_cast<zip_uint64_t>(index), ZIP_EM_TRAD_PKWARE,
+                                password.c_str());
+    }
+    if (zip_close(za) != 0)
+        throw std::runtime_error(std::string("cannot write the package: ") + zip_strerror(za));
+}
+
+// The peak resident size of this process in KiB since the last reset.
+long peakKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+    const std::uint32_t invoices =
+        argc > 2 ? static_cast<std::uint32_t>(std::stoul(argv[2])) : 100000;
+    const std::uint32_t existing =
+        argc > 3 ? static_cast<std::uint32_t>(std::stoul(argv[3])) : 1000000;
+    const bool nsx = argc > 4 && std::string(argv[4]) == "nsx";
+    const fs::path dir = base / "kvo-bench-import";
+    fs::remove_all(dir);
+    const std::string folder = nsx ? "BENCH24.P" : "BENCH24._P";
+    const auto family = nsx ? xbase::LockFamily::Nsx : xbase::LockFamily::Cdx;
+
+    auto start = Clock::now();
+    books::CompanyOptions company;
+    company.folder = folder;
+    const books::BuiltCompany built = books::buildDataRoot(dir / "area", {company}).front();
+    appendInvoices(built.tables.at("RACN").table, built.tables.at("RACP").table,
+                   existing / kLinesPerInvoice, 0, family);
+    books::PackageOptions package;
+    package.kind = built.kind;
+    const auto client = books::buildClientPackage(dir / "client", package);
+    appendInvoices(client.at("RACN").table, client.at("RACP").table, invoices, 10, family);
+    for (const auto& e : fs::directory_iterator(dir / "client")) {
+        const std::string ext = e.path().extension().string();
+        if (ext == ".cdx" || ext == ".CDX" || ext == ".nsx" || ext == ".NSX")
+            fs::remove(e.path());
+    }
+    const std::string password = "bench-package-password";
+    const DecoderKey key{0x1357, 0x2468, 0x0101};
+    zipFolder(dir / "client", dir / "paket.zip", password);
+    std::printf("books: %u existing lines, package of %u invoices (%u lines), built in %.1f s\n",
+                existing, invoices, invoices * kLinesPerInvoice, seconds(start));
+    std::fflush(stdout);
+
+    Session session;
+    session.env.dataRoot = normaliseArea((dir / "area").string());
+    session.env.tempDir = dir / "tmp";
+    fs::create_directories(session.env.tempDir);
+    ScriptedUi ui;
+    selectCompany(session.env, folder, session.company);
+    if (!loadCompany(session.env, session.company, session.data, ui, xbase::Date::today()))
+        return 2;
+    session.company.sourceDir = dir.string() + "/";
+    session.company.zipName = "paket.zip";
+    session.company.settings.set("FTPprenos", false);
+
+    RunOptions options;
+    options.reading.tempDir = session.env.tempDir;
+    options.reading.global.arhivGeslo = encodeString(password, key);
+    options.reading.global.kodSeme = key.seed;
+    options.reading.global.kodMnozitelj = key.multiplier;
+    options.reading.global.kodPristevek = key.addend;
+    options.reading.today = xbase::Date::today();
+    options.logFolder = dir;
+    if (argc > 5 && std::string(argv[5]) == "process")
+        options.batches.durability = xbase::Durability::Process;
+    ImportRun run(session, ui, nullptr, options);
+    start = Clock::now();
+    if (!run.readingPhase()) {
+        std::fprintf(stderr, "the reading phase stopped\n");
+        return 2;
+    }
+    std::printf("reading phase: %.1f s\n", seconds(start));
+    std::fflush(stdout);
+
+    resetPeak();
+    const long before = peakKiB();
+    start = Clock::now();
+    run.addingPhase();
+    const double took = seconds(start);
+    const int added = session.run.counters[kInvoicesAdded];
+    std::printf(
+        "adding phase: %d invoices in %.1f s = %.0f invoices/s (%.0f lines/s); peak memory "
+        "%ld KiB at the start, %ld KiB during (+%ld KiB)\n",
+        added, took, added / took, added * kLinesPerInvoice / took, before, peakKiB(),
+        peakKiB() - before);
+    fs::remove_all(dir);
+    return added >= static_cast<int>(invoices) ? 0 : 1;
+}
