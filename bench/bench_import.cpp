@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
     session.env.tempDir = dir / "tmp";
     fs::create_directories(session.env.tempDir);
     ScriptedUi ui;
+    ui.keepHistory(false);  // as kvo-batch runs
     selectCompany(session.env, folder, session.company);
     if (!loadCompany(session.env, session.company, session.data, ui, xbase::Date::today()))
         return 2;

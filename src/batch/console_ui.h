@@ -11,7 +11,7 @@ namespace kvo::batch {
 
 class ConsoleUi : public ScriptedUi {
   public:
-    ConsoleUi(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    ConsoleUi(std::ostream& out, std::ostream& err) : out_(out), err_(err) { keepHistory(false); }
 
     void message(const std::string& caption, const std::string& text, MessageKind kind) override;
     void appendLog(const std::string& line) override;

@@ -215,9 +215,23 @@ TEST_P(ImportTest, IssuedInvoicesLandOnceWithTheirLinesPartnersAndConversionReco
         logs += name.rfind("PRENOS_", 0) == 0;
     }
     EXPECT_EQ(logs, 2);
-    EXPECT_NE(log.find("Prenos podatkov je končan.\n\nDodano:\n\nStranke: "), std::string::npos)
+    EXPECT_NE(log.find("Prenos podatkov je končan.\n\nDodano:\n\nStranke: 2\nDelavci: 0\n"
+                       "Računi : 3\nStroški: 0\nDobavnice: 0\nPredračuni: 0\nTrošarina: 0\n"
+                       "Potni nalogi : 0\nŽiro računi : 0\nStroškovna mesta : 0\n\n"),
+              std::string::npos)
         << log;
-    EXPECT_NE(log.find("Računi : 3\n"), std::string::npos) << log;
+    // The run log file holds what was shown, in Windows-1250 with CR LF.
+    fs::path runLog;
+    for (const auto& e : fs::directory_iterator(root / "logs")) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("PRENOS_NAPAKE_", 0) != 0)
+            runLog = e.path();
+    }
+    EXPECT_EQ(runLog.filename().string().size(), std::string("PRENOS_20240315143005.log").size());
+    const std::string saved = readFile(runLog);
+    EXPECT_EQ(saved.rfind(std::string("Dodajanje podatkov za uporabnika ") + folder() + "\r\n", 0),
+              0u);
+    EXPECT_NE(saved.find("Dodan ra\xe8un \x9atevilka 240003\r\n"), std::string::npos);
 
     // The same package again adds nothing.
     EXPECT_LE(import(zip), 1) << err.str();
@@ -358,6 +372,23 @@ TEST_P(ImportTest, CashInvoicesAbroadTakeTheirDefaultTypesAndLinesTheirMaterials
     EXPECT_EQ(materials["2"], "");      // not a client material: no conversion
     const IniFile settings(company() / "kvoini.dbf");
     EXPECT_EQ(materials["3"], settings.readString("Setup", "DDVMM0", "?"));  // a service
+}
+
+TEST_P(ImportTest, DocumentTypesAreConvertedAndThoseNotTransferredSkipped) {
+    books::CompanyOptions books;
+    books.extraRecords["KVOKONV"] = {
+        {{"KVOCTRL", "VDOK"}, {"KVOSOUR", "IR"}, {"KVODEST", "RA"}},
+        {{"KVOCTRL", "VDOK"}, {"KVOSOUR", "NP"}, {"KVODEST", "NP"}, {"KVOPOM1", "*"}}};
+    buildBooks(books);
+    books::PackageOptions package;
+    package.extraRecords["RACN"] = {
+        {{"RACNCTRL", "240009"}, {"RACNDATU", "20.01.2024"}, {"RACNVDOK", "NP"}}};
+    EXPECT_LE(import(zipPackage(package)), 1) << out.str();
+    const auto racn = table("RACN.DBF");
+    EXPECT_EQ(racn.size(), 3u);
+    EXPECT_EQ(invoice(racn, "240009"), nullptr);
+    for (const Record& r : racn)
+        EXPECT_EQ(r.at("RACNVDOK"), "RA");
 }
 
 TEST_P(ImportTest, ANumberTakenAfter249999GoesOnWithLetters) {

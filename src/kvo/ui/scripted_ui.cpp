@@ -49,21 +49,21 @@ bool ScriptedUi::nextQuestionAnswer(const char* question) {
 }
 
 void ScriptedUi::message(const std::string& caption, const std::string& text, MessageKind kind) {
-    calls_.push_back({CallKind::Message, caption, text, 0, kind, std::nullopt});
+    record({CallKind::Message, caption, text, 0, kind, std::nullopt});
 }
 
 bool ScriptedUi::askYesNo(const std::string& caption, const std::string& text) {
-    calls_.push_back({CallKind::AskYesNo, caption, text, 0, MessageKind::Plain, std::nullopt});
+    record({CallKind::AskYesNo, caption, text, 0, MessageKind::Plain, std::nullopt});
     return nextQuestionAnswer("a yes/no question");
 }
 
 bool ScriptedUi::askOkCancel(const std::string& caption, const std::string& text) {
-    calls_.push_back({CallKind::AskOkCancel, caption, text, 0, MessageKind::Plain, std::nullopt});
+    record({CallKind::AskOkCancel, caption, text, 0, MessageKind::Plain, std::nullopt});
     return nextQuestionAnswer("an OK/cancel question");
 }
 
 std::optional<std::filesystem::path> ScriptedUi::chooseArchive(const ArchiveChoice& choice) {
-    calls_.push_back({CallKind::ChooseArchive, "", "", 0, MessageKind::Plain, choice});
+    record({CallKind::ChooseArchive, "", "", 0, MessageKind::Plain, choice});
     if (answers_.empty())
         return std::nullopt;
     auto* chosen = std::get_if<std::optional<std::filesystem::path>>(&answers_.front());
@@ -81,8 +81,8 @@ std::optional<std::size_t> ScriptedUi::chooseSourceLocation(
     std::string joined;
     for (std::size_t i = 0; i < entries.size(); ++i)
         joined += (i == 0 ? "" : ";") + entries[i];
-    calls_.push_back({CallKind::ChooseSourceLocation, "", joined,
-                      static_cast<std::int64_t>(entries.size()), MessageKind::Plain, std::nullopt});
+    record({CallKind::ChooseSourceLocation, "", joined, static_cast<std::int64_t>(entries.size()),
+            MessageKind::Plain, std::nullopt});
     if (answers_.empty())
         return std::nullopt;
     const auto* chosen = std::get_if<LocationAnswer>(&answers_.front());
@@ -96,16 +96,19 @@ std::optional<std::size_t> ScriptedUi::chooseSourceLocation(
 }
 
 void ScriptedUi::showRunLog() {
-    calls_.push_back({CallKind::ShowRunLog, "", "", 0, MessageKind::Plain, std::nullopt});
+    record({CallKind::ShowRunLog, "", "", 0, MessageKind::Plain, std::nullopt});
 }
 
 void ScriptedUi::appendLog(const std::string& line) {
-    calls_.push_back({CallKind::AppendLog, "", line, 0, MessageKind::Plain, std::nullopt});
-    runLog_.push_back(line);
+    record({CallKind::AppendLog, "", line, 0, MessageKind::Plain, std::nullopt});
+    if (keepHistory_)
+        runLog_.push_back(line);
 }
 
 void ScriptedUi::replaceLastLog(const std::string& line) {
-    calls_.push_back({CallKind::ReplaceLastLog, "", line, 0, MessageKind::Plain, std::nullopt});
+    record({CallKind::ReplaceLastLog, "", line, 0, MessageKind::Plain, std::nullopt});
+    if (!keepHistory_)
+        return;
     if (runLog_.empty())
         runLog_.push_back(line);
     else
@@ -113,27 +116,24 @@ void ScriptedUi::replaceLastLog(const std::string& line) {
 }
 
 void ScriptedUi::setProgressVisible(bool visible) {
-    calls_.push_back(
-        {CallKind::ProgressVisible, "", "", visible ? 1 : 0, MessageKind::Plain, std::nullopt});
+    record({CallKind::ProgressVisible, "", "", visible ? 1 : 0, MessageKind::Plain, std::nullopt});
 }
 
 void ScriptedUi::setProgressMaximum(std::int64_t maximum) {
-    calls_.push_back(
-        {CallKind::ProgressMaximum, "", "", maximum, MessageKind::Plain, std::nullopt});
+    record({CallKind::ProgressMaximum, "", "", maximum, MessageKind::Plain, std::nullopt});
 }
 
 void ScriptedUi::setProgressPosition(std::int64_t position) {
-    calls_.push_back(
-        {CallKind::ProgressPosition, "", "", position, MessageKind::Plain, std::nullopt});
+    record({CallKind::ProgressPosition, "", "", position, MessageKind::Plain, std::nullopt});
 }
 
 void ScriptedUi::setStatusText(const std::string& text) {
-    calls_.push_back({CallKind::StatusText, "", text, 0, MessageKind::Plain, std::nullopt});
+    record({CallKind::StatusText, "", text, 0, MessageKind::Plain, std::nullopt});
 }
 
 bool ScriptedUi::chooseSelection(SelectionWindow& window) {
-    calls_.push_back({CallKind::ChooseSelection, window.caption, "", window.vrsta,
-                      MessageKind::Plain, std::nullopt});
+    record({CallKind::ChooseSelection, window.caption, "", window.vrsta, MessageKind::Plain,
+            std::nullopt});
     SelectionAnswer answer;
     if (!selectionAnswers_.empty()) {
         answer = std::move(selectionAnswers_.front());
@@ -146,8 +146,7 @@ bool ScriptedUi::chooseSelection(SelectionWindow& window) {
 }
 
 std::optional<std::string> ScriptedUi::searchPartner(const PartnerSearch& search) {
-    calls_.push_back(
-        {CallKind::SearchPartner, "", search.partner, 0, MessageKind::Plain, std::nullopt});
+    record({CallKind::SearchPartner, "", search.partner, 0, MessageKind::Plain, std::nullopt});
     partnerSearches_.push_back(search);
     if (partnerAnswers_.empty())
         return std::nullopt;
@@ -157,8 +156,8 @@ std::optional<std::string> ScriptedUi::searchPartner(const PartnerSearch& search
 }
 
 bool ScriptedUi::editTransactionTypes(std::vector<TransactionTypeRow>& rows) {
-    calls_.push_back({CallKind::EditTransactionTypes, "", "",
-                      static_cast<std::int64_t>(rows.size()), MessageKind::Plain, std::nullopt});
+    record({CallKind::EditTransactionTypes, "", "", static_cast<std::int64_t>(rows.size()),
+            MessageKind::Plain, std::nullopt});
     typeDialogs_.push_back(rows);
     if (typeAnswers_.empty())
         return true;
@@ -168,17 +167,17 @@ bool ScriptedUi::editTransactionTypes(std::vector<TransactionTypeRow>& rows) {
 }
 
 void ScriptedUi::editSettings() {
-    calls_.push_back({CallKind::EditSettings, "", "", 0, MessageKind::Plain, std::nullopt});
+    record({CallKind::EditSettings, "", "", 0, MessageKind::Plain, std::nullopt});
 }
 
 void ScriptedUi::showErrors(const std::vector<std::string>& lines) {
-    calls_.push_back({CallKind::ShowErrors, "", "", static_cast<std::int64_t>(lines.size()),
-                      MessageKind::Plain, std::nullopt});
+    record({CallKind::ShowErrors, "", "", static_cast<std::int64_t>(lines.size()),
+            MessageKind::Plain, std::nullopt});
     errorWindows_.push_back(lines);
 }
 
 void ScriptedUi::showSummary(const std::string& text) {
-    calls_.push_back({CallKind::ShowSummary, "", text, 0, MessageKind::Plain, std::nullopt});
+    record({CallKind::ShowSummary, "", text, 0, MessageKind::Plain, std::nullopt});
 }
 
 }  // namespace kvo

@@ -60,6 +60,9 @@ class ScriptedUi : public Ui {
     // (the default when nothing is queued).
     void queueLocation(std::optional<std::size_t> chosen);
     void setDefaultAnswer(bool yesOrOk) { defaultAnswer_ = yesOrOk; }
+    // Off: calls and run-log lines are not kept (an unattended run of any length keeps its
+    // memory flat); answers are still given.
+    void keepHistory(bool keep) { keepHistory_ = keep; }
 
     // Answers of the selection windows, in order: cancel, or "V redu" after `adjust` (when
     // set) changed the proposed ranges. Without a queued answer: "V redu" as proposed.
@@ -120,11 +123,16 @@ class ScriptedUi : public Ui {
     using Answer = std::variant<bool, std::optional<std::filesystem::path>, LocationAnswer>;
 
     bool nextQuestionAnswer(const char* question);
+    void record(Call call) {
+        if (keepHistory_)
+            calls_.push_back(std::move(call));
+    }
 
     std::vector<Call> calls_;
     std::vector<std::string> runLog_;
     std::deque<Answer> answers_;
     bool defaultAnswer_ = true;
+    bool keepHistory_ = true;
     std::size_t processEvents_ = 0;
     std::deque<SelectionAnswer> selectionAnswers_;
     std::deque<std::optional<std::string>> partnerAnswers_;
