@@ -32,7 +32,7 @@ struct ImportContext {
     DataModule& data;
     SourceTables& source;
     RunState& run;
-    Ui& ui;  // the run-log Ui (RunLogUi): every line shown lands in run.runLog
+    Ui& ui;  // the run-log Ui (RunLogUi): every line shown lands in the run log file
     xbase::FileSystem& fs;
     BusinessRegister* businessRegister = nullptr;  // the register when it is open
     xbase::Date today;

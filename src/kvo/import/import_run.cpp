@@ -42,16 +42,20 @@ bool reword(std::string& name, std::initializer_list<const char*> marks, const c
 ImportRun::ImportRun(Session& session, Ui& ui, BusinessRegister* businessRegister,
                      RunOptions options, xbase::FileSystem& fs)
     : session_(session),
-      ui_(ui, session.run),
-      register_(businessRegister),
+      fs_(fs),
       options_(std::move(options)),
-      fs_(fs) {}
+      spool_(std::make_unique<RunLogSpool>(fs, options_.logFolder,
+                                           logStamp(xbase::Date::today(), trenutnicas()))),
+      ui_(ui, *spool_),
+      register_(businessRegister) {}
 
 ImportRun::~ImportRun() {
     try {
         closeEverything();
     } catch (...) {
     }
+    if (!logFiles_)
+        spool_->discard();
 }
 
 std::string ImportRun::now() const {
@@ -258,7 +262,7 @@ void ImportRun::closeEverything() {
 
 void ImportRun::finishLogs() {
     const std::string stamp = logStamp(xbase::Date::today(), now());
-    logFiles_ = writeLogFiles(fs_, options_.logFolder, stamp, session_.run);
+    logFiles_ = writeLogFiles(fs_, options_.logFolder, stamp, *spool_, session_.run);
 }
 
 }  // namespace kvo

@@ -62,10 +62,11 @@ class ImportRun {
     std::string now() const;
 
     Session& session_;
+    xbase::FileSystem& fs_;
+    RunOptions options_;
+    std::unique_ptr<RunLogSpool> spool_;
     RunLogUi ui_;
     BusinessRegister* register_;
-    RunOptions options_;
-    xbase::FileSystem& fs_;
     RunPhase phase_ = RunPhase::ReadyToRead;
     std::unique_ptr<SourceTables> source_;
     std::unique_ptr<ImportContext> ctx_;

@@ -1,18 +1,18 @@
 #pragma once
-// The Ui every step of a run talks through: it passes each call on to the user's Ui and keeps
-// the run log as the user sees it (appended lines, the last line replaced by progress) in the
-// run state, so that the run log file holds exactly what was shown.
+// The Ui every step of a run talks through: it passes each call on to the user's Ui and writes
+// the run log as the user sees it (appended lines, the last line replaced by progress) to the
+// run log's spool, so that the run log file holds exactly what was shown.
 //
-// Does not own the Ui or the run state; both must outlive it.
+// Does not own the Ui or the spool; both must outlive it.
 
-#include "kvo/store/run_state.h"
+#include "kvo/import/run_logs.h"
 #include "kvo/ui/ui.h"
 
 namespace kvo {
 
 class RunLogUi : public Ui {
   public:
-    RunLogUi(Ui& user, RunState& run) : user_(user), run_(run) {}
+    RunLogUi(Ui& user, RunLogSpool& spool) : user_(user), spool_(spool) {}
 
     void message(const std::string& caption, const std::string& text, MessageKind kind) override {
         user_.message(caption, text, kind);
@@ -32,14 +32,11 @@ class RunLogUi : public Ui {
     }
     void showRunLog() override { user_.showRunLog(); }
     void appendLog(const std::string& line) override {
-        run_.runLog.push_back(line);
+        spool_.append(line);
         user_.appendLog(line);
     }
     void replaceLastLog(const std::string& line) override {
-        if (run_.runLog.empty())
-            run_.runLog.push_back(line);
-        else
-            run_.runLog.back() = line;
+        spool_.replaceLast(line);
         user_.replaceLastLog(line);
     }
     void setProgressVisible(bool visible) override { user_.setProgressVisible(visible); }
@@ -62,7 +59,7 @@ class RunLogUi : public Ui {
 
   private:
     Ui& user_;
-    RunState& run_;
+    RunLogSpool& spool_;
 };
 
 }  // namespace kvo

@@ -40,11 +40,73 @@ std::string logStamp(xbase::Date today, const std::string& time) {
     return stamp;
 }
 
+RunLogSpool::RunLogSpool(xbase::FileSystem& fs, std::filesystem::path folder,
+                         const std::string& stamp)
+    : fs_(fs), path_(std::move(folder) / ("PRENOS_" + stamp + ".part")) {}
+
+RunLogSpool::~RunLogSpool() {
+    if (!file_)
+        return;
+    try {
+        flush();
+    } catch (...) {
+    }
+}
+
+void RunLogSpool::write(const std::string& line) {
+    buffer_ += xbase::fromUtf8(line, xbase::CodePage::Cp1250);
+    buffer_ += "\r\n";
+    if (buffer_.size() >= (64u << 10))
+        flush();
+}
+
+void RunLogSpool::flush() {
+    if (!file_)
+        file_ = fs_.create(path_, xbase::OpenMode::ReadWrite);
+    if (buffer_.empty())
+        return;
+    file_->writeAt(size_, buffer_.data(), buffer_.size());
+    size_ += buffer_.size();
+    buffer_.clear();
+}
+
+void RunLogSpool::append(const std::string& line) {
+    if (pending_)
+        write(*pending_);
+    pending_ = line;
+}
+
+void RunLogSpool::replaceLast(const std::string& line) {
+    pending_ = line;
+}
+
+void RunLogSpool::finish(const std::filesystem::path& path) {
+    if (pending_)
+        write(*pending_);
+    pending_.reset();
+    flush();
+    file_->sync();
+    file_.reset();
+    fs_.rename(path_, path);
+}
+
+void RunLogSpool::discard() noexcept {
+    pending_.reset();
+    buffer_.clear();
+    if (!file_)
+        return;
+    file_.reset();
+    try {
+        fs_.remove(path_);
+    } catch (...) {
+    }
+}
+
 LogFiles writeLogFiles(xbase::FileSystem& fs, const std::filesystem::path& folder,
-                       const std::string& stamp, const RunState& run) {
+                       const std::string& stamp, RunLogSpool& runLog, const RunState& run) {
     LogFiles out{folder / ("PRENOS_" + stamp + ".log"),
                  folder / ("PRENOS_NAPAKE_" + stamp + ".log")};
-    writeLines(fs, out.runLog, run.runLog);
+    runLog.finish(out.runLog);
     writeLines(fs, out.errorLog, run.errors);
     return out;
 }

@@ -4,6 +4,8 @@
 // ends, the stamp being the date and time as YYYYMMDDhhnnss.
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,12 +21,40 @@ std::string summaryText(const RunState& run);
 // "20240315143005" for 15.03.2024 at 14:30:05 (`time` as "hh:nn:ss").
 std::string logStamp(xbase::Date today, const std::string& time);
 
+// The run log on its way to its file: lines go to "<folder>/PRENOS_<stamp>.part" as they come
+// (the last one held back while progress may still replace it), so a run of any length keeps
+// no log in memory; finish() gives the file its final name.
+class RunLogSpool {
+  public:
+    // `fs` must outlive the spool. The file is created at the first line.
+    RunLogSpool(xbase::FileSystem& fs, std::filesystem::path folder, const std::string& stamp);
+    ~RunLogSpool();
+
+    void append(const std::string& line);
+    void replaceLast(const std::string& line);
+    // Writes what is held back and renames the file to `path` (an empty file when no line came).
+    void finish(const std::filesystem::path& path);
+    // Removes the file: the run ended before it had log files to write.
+    void discard() noexcept;
+
+  private:
+    void write(const std::string& line);
+    void flush();
+
+    xbase::FileSystem& fs_;
+    std::filesystem::path path_;
+    std::unique_ptr<xbase::File> file_;
+    std::uint64_t size_ = 0;
+    std::string buffer_;
+    std::optional<std::string> pending_;
+};
+
 struct LogFiles {
     std::filesystem::path runLog;
     std::filesystem::path errorLog;
 };
-// Writes both files into `folder`; the error file is written also when the list is empty.
+// Finishes the run log into `folder` and writes the error list beside it (also when empty).
 LogFiles writeLogFiles(xbase::FileSystem& fs, const std::filesystem::path& folder,
-                       const std::string& stamp, const RunState& run);
+                       const std::string& stamp, RunLogSpool& runLog, const RunState& run);
 
 }  // namespace kvo

@@ -1,8 +1,8 @@
 #pragma once
-// What one import run keeps while it goes: the run log and the error list (one line per
-// problem), the counters of what was added, the transfer mark and number difference of the
-// chosen source location, the kinds switched on, and the client company's kind PERSFOZN.
-// The run resets it at its start.
+// What one import run keeps while it goes: the error list (one line per problem; the run log
+// itself goes to its file as it is written), the counters of what was added, the transfer mark and
+// number difference of the chosen source location, the kinds switched on, and the client company's
+// kind PERSFOZN. The run resets it at its start.
 
 #include <array>
 #include <string>
@@ -25,7 +25,6 @@ enum Counter : std::size_t {
 };
 
 struct RunState {
-    std::vector<std::string> runLog;
     std::vector<std::string> errors;
     std::array<int, 10> counters{};  // documents and codes added, per kind
     std::string transferMark;        // the source location's ID ("" when none)
