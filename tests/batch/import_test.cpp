@@ -422,6 +422,48 @@ TEST_P(ImportTest, OldVatMaterialNamesAreReworded) {
     EXPECT_TRUE(IniFile(company() / "kvoini.dbf").readBool("Setup", "DDV2013", false));
 }
 
+TEST_P(ImportTest, AnExhaustedPartnerTemplateStopsTheRunWithItsLogs) {
+    buildBooks();
+    setting("PSIF", "0104");
+    EXPECT_EQ(import(zipPackage()), 2);
+    EXPECT_NE(err.str().find("Program ne more dodati nove šifre poslovnega partnerja.\n"
+                             "Poskusite spremeniti nastavitev za iskanje nove šifre."),
+              std::string::npos)
+        << err.str();
+    int logs = 0;
+    for (const auto& e : fs::directory_iterator(root / "logs"))
+        logs += e.path().extension() == ".log";
+    EXPECT_EQ(logs, 2);
+    // Whole documents only: the invoice before the stop is there, the one that needed the
+    // partner is not.
+    const auto racn = table("RACN.DBF");
+    EXPECT_NE(invoice(racn, "240001"), nullptr);
+    EXPECT_EQ(invoice(racn, "240002"), nullptr);
+    verifyIndexes();
+}
+
+TEST_P(ImportTest, AMissingPackageStopsTheReadingWithoutLogFiles) {
+    buildBooks();
+    EXPECT_EQ(import(root / "nowhere.zip"), 2);
+    EXPECT_NE(err.str().find("Podatkov ne morem dodati."), std::string::npos) << err.str();
+    EXPECT_TRUE(fs::is_empty(root / "logs"));
+}
+
+TEST_P(ImportTest, DebugShowsTheCheckpoints) {
+    buildBooks();
+    ::setenv("DEBUG", "1", 1);
+    const int status = import(zipPackage());
+    ::unsetenv("DEBUG");
+    EXPECT_LE(status, 1);
+    const std::string shown = err.str();
+    const auto at = [&](const char* text) { return shown.find(std::string(text) + "\n"); };
+    EXPECT_LT(at("DODAJRACN"), at("DODAJRACN 1b"));
+    EXPECT_LT(at("DODAJRACN 1b"), at("DODAJRACN 3"));
+    EXPECT_LT(at("DODAJRACN 3"), at("STRO"));
+    EXPECT_LT(at("STRO 1"), at("STRO 2"));
+    EXPECT_NE(at("STRO 2"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, ImportTest, ::testing::Values("ABC24._P", "ABC24.P"),
                          [](const auto& info) {
                              return std::string(info.param).find("._") != std::string::npos ? "Cdx"

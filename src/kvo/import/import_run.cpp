@@ -197,24 +197,32 @@ void ImportRun::runImporters() {
         ui_.setProgressPosition(0);
         ui_.setProgressVisible(true);
     };
-    if (kinds_.orge)
-        start("ORGE");
-    if (kinds_.racn) {
-        start("RACN");
-        if (has("racn.dbf"))
-            dodajracn(ctx, partners, vat, batches);
-    }
-    ctx.checkpoint("STRO");
-    if (kinds_.stro) {
-        ctx.checkpoint("STRO 1");
-        start("STRO");
-        ctx.checkpoint("STRO 2");
-    }
-    for (const auto& [on, kind] : {std::pair{kinds_.ptnl, "PTNL"}, std::pair{kinds_.pred, "PRED"},
-                                   std::pair{kinds_.doba, "DOBA"}, std::pair{kinds_.trca, "TROS"},
-                                   std::pair{kinds_.knzr, "KNZR"}}) {
-        if (on)
-            start(kind);
+    // A stop is found before the document it concerns writes anything of its own, so the
+    // documents before it are kept; an engine failure gives the open group up.
+    try {
+        if (kinds_.orge)
+            start("ORGE");
+        if (kinds_.racn) {
+            start("RACN");
+            if (has("racn.dbf"))
+                dodajracn(ctx, partners, vat, batches);
+        }
+        ctx.checkpoint("STRO");
+        if (kinds_.stro) {
+            ctx.checkpoint("STRO 1");
+            start("STRO");
+            ctx.checkpoint("STRO 2");
+        }
+        for (const auto& [on, kind] :
+             {std::pair{kinds_.ptnl, "PTNL"}, std::pair{kinds_.pred, "PRED"},
+              std::pair{kinds_.doba, "DOBA"}, std::pair{kinds_.trca, "TROS"},
+              std::pair{kinds_.knzr, "KNZR"}}) {
+            if (on)
+                start(kind);
+        }
+    } catch (const RunStopped&) {
+        batches.finish();
+        throw;
     }
     batches.finish();
 }
