@@ -156,7 +156,19 @@ std::optional<KeyEntry> BTree::lastOfLeafChain(PageId page) {
     return std::nullopt;
 }
 
+void BTree::trimCache() {
+    if (cache_.size() <= kCachedPagesLimit)
+        return;
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (dirty_.count(it->first) != 0)
+            ++it;
+        else
+            it = cache_.erase(it);
+    }
+}
+
 std::optional<KeyEntry> BTree::first() {
+    trimCache();
     PageId page = root_;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         const Node& node = load(page);
@@ -172,6 +184,7 @@ std::optional<KeyEntry> BTree::first() {
 }
 
 std::optional<KeyEntry> BTree::last() {
+    trimCache();
     PageId page = root_;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         const Node& node = load(page);
@@ -187,6 +200,7 @@ std::optional<KeyEntry> BTree::last() {
 }
 
 std::optional<KeyEntry> BTree::lowerBound(const KeyEntry& probe) {
+    trimCache();
     const PageId page = descend(probe, nullptr);
     const Node& node = load(page);
     const std::size_t i = lowerIndex(node, probe);
@@ -197,6 +211,7 @@ std::optional<KeyEntry> BTree::lowerBound(const KeyEntry& probe) {
 }
 
 std::optional<KeyEntry> BTree::after(const KeyEntry& probe) {
+    trimCache();
     const PageId page = descend(probe, nullptr);
     const Node& node = load(page);
     const std::size_t i = upperIndex(node, probe);
@@ -213,6 +228,7 @@ std::optional<KeyEntry> BTree::after(const KeyEntry& probe) {
 }
 
 std::optional<KeyEntry> BTree::before(const KeyEntry& probe) {
+    trimCache();
     const PageId page = descend(probe, nullptr);
     const Node& node = load(page);
     const std::size_t i = lowerIndex(node, probe);
@@ -229,17 +245,20 @@ std::optional<KeyEntry> BTree::before(const KeyEntry& probe) {
 }
 
 std::optional<KeyEntry> BTree::atOrBefore(const KeyEntry& probe) {
+    trimCache();
     // Entries equal to the probe may continue in the right neighbour of the leaf found.
     auto next = after(probe);
     return next ? before(*next) : last();
 }
 
 bool BTree::containsKey(const std::string& key) {
+    trimCache();
     const auto found = lowerBound(KeyEntry{key, 0});
     return found && found->key == key;
 }
 
 bool BTree::insert(const KeyEntry& entry) {
+    trimCache();
     std::vector<Step> path;
     const PageId page = descend(entry, &path);
     Node node = load(page);
@@ -336,6 +355,7 @@ void BTree::rebalanceAfterGrowth(std::vector<Step>& path, PageId page, Node node
 }
 
 bool BTree::erase(const KeyEntry& entry) {
+    trimCache();
     std::vector<Step> path;
     const PageId page = descend(entry, &path);
     Node node = load(page);

@@ -72,6 +72,8 @@ class BTree {
     // Writes every page changed since the last flush.
     void flush();
     std::size_t dirtyPages() const { return dirty_.size(); }
+    // Decoded pages in memory (at most a bounded number between operations).
+    std::size_t cachedPages() const { return cache_.size(); }
     // Forgets cached pages (after flushing changed ones).
     void dropCache() {
         flush();
@@ -84,6 +86,12 @@ class BTree {
     }
 
   private:
+    // Decoded pages kept between operations at most; beyond that the clean ones are forgotten
+    // when the next operation starts (nothing refers to a cached page then), so memory stays
+    // flat however large the file grows. Changed pages held for a write-back stay.
+    static constexpr std::size_t kCachedPagesLimit = 1024;
+    void trimCache();
+
     struct Step {
         PageId page;
         std::size_t index;  // which child was taken

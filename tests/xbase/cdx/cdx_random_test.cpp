@@ -99,6 +99,11 @@ TEST(CdxRandom, SequencesOnLargeTagsKeepTheTreesRight) {
     for (const unsigned seed : {1u, 2u}) {
         runSequence(seed, 20000, 4000);
     }
+    // Trees of more pages than a tree keeps decoded: pages are forgotten and read again
+    // between operations (seed 4 with held-back pages, which must stay).
+    for (const unsigned seed : {3u, 4u}) {
+        runSequence(seed, 80000, 3000);
+    }
 }
 
 TEST(CdxRandom, RandomSequences_Long) {

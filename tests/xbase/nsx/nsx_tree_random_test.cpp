@@ -164,6 +164,31 @@ TEST(NsxTreeRandom, InsertEraseSequences_Long) {
     }
 }
 
+TEST(NsxTreeRandom, ATreeLargerThanItsCacheForgetsPagesBetweenOperations) {
+    MemoryFileSystem fs;
+    auto file = fs.create("c.nsx", OpenMode::Exclusive);
+    TestAllocator alloc;
+    const PageFormat format{"c.nsx", 250, ' ', false};
+    const PageId root = alloc.allocate();
+    NsxTree::writeEmptyRoot(*file, format, root);
+    NsxTree tree(*file, format, alloc, root);
+    RandomKeys keys({250, ' ', 0, 100000, 7});
+    Model model(&less);
+    for (int i = 0; i < 14000; ++i) {
+        const KeyEntry e = keys.next();
+        ASSERT_EQ(tree.insert(e), model.insert(e).second);
+        if (i % 3 == 2) {  // erase one now and then, merging pages read again
+            auto it = model.begin();
+            std::advance(it, keys.pick(0, static_cast<int>(model.size()) - 1));
+            ASSERT_TRUE(tree.erase(*it));
+            model.erase(it);
+        }
+    }
+    ASSERT_GT(alloc.pageCount(), 1500u);
+    EXPECT_LT(tree.cachedPages(), 1100u);
+    ASSERT_NO_FATAL_FAILURE(checkTree(tree, *file, format, alloc, model, keys));
+}
+
 TEST(NsxTreeBuild, BulkBuildGivesTheSameOrderAsInserts) {
     for (const int keyLength : {1, 6, 60, 250}) {
         for (const std::size_t count : {0, 1, 2, 50, 400, 5000}) {

@@ -147,33 +147,50 @@ std::optional<KeyEntry> NsxTree::findDown(PageId page, const std::optional<std::
     return i > 0 ? std::optional<KeyEntry>(node.entries[i - 1]) : std::nullopt;
 }
 
+void NsxTree::trimCache() {
+    if (cache_.size() <= kCachedPagesLimit)
+        return;
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (dirty_.count(it->first) != 0)
+            ++it;
+        else
+            it = cache_.erase(it);
+    }
+}
+
 std::optional<KeyEntry> NsxTree::first() {
+    trimCache();
     return findUp(root_, std::nullopt, KeyEntry{}, false, 0);
 }
 std::optional<KeyEntry> NsxTree::last() {
+    trimCache();
     return findDown(root_, std::nullopt, nullptr, true, 0);
 }
 // The searches bisect pages, which assumes their entries in order; an answer on the wrong side
 // of the probe shows a damaged page (and would make a walk go round for ever).
 std::optional<KeyEntry> NsxTree::lowerBound(const KeyEntry& probe) {
+    trimCache();
     auto e = findUp(root_, std::nullopt, probe, false, 0);
     if (e && entryLess(*e, probe))
         corrupt(root_, "index keys out of order");
     return e;
 }
 std::optional<KeyEntry> NsxTree::after(const KeyEntry& probe) {
+    trimCache();
     auto e = findUp(root_, std::nullopt, probe, true, 0);
     if (e && !entryLess(probe, *e))
         corrupt(root_, "index keys out of order");
     return e;
 }
 std::optional<KeyEntry> NsxTree::before(const KeyEntry& probe) {
+    trimCache();
     auto e = findDown(root_, std::nullopt, &probe, false, 0);
     if (e && !entryLess(*e, probe))
         corrupt(root_, "index keys out of order");
     return e;
 }
 std::optional<KeyEntry> NsxTree::atOrBefore(const KeyEntry& probe) {
+    trimCache();
     auto e = findDown(root_, std::nullopt, &probe, true, 0);
     if (e && entryLess(probe, *e))
         corrupt(root_, "index keys out of order");
@@ -181,6 +198,7 @@ std::optional<KeyEntry> NsxTree::atOrBefore(const KeyEntry& probe) {
 }
 
 bool NsxTree::containsKey(const std::string& key) {
+    trimCache();
     const auto e = lowerBound(KeyEntry{key, 0});
     return e && e->key == key;
 }
@@ -285,6 +303,11 @@ bool NsxTree::descend(const KeyEntry& probe, std::vector<Step>& path) {
 }
 
 bool NsxTree::insert(const KeyEntry& entry) {
+    trimCache();
+    return insertEntry(entry);
+}
+
+bool NsxTree::insertEntry(const KeyEntry& entry) {
     std::vector<Step> path;
     if (descend(entry, path))
         return false;
@@ -403,6 +426,7 @@ void NsxTree::insertIntoBranch(std::vector<Step>& path, KeyEntry key, PageId rig
 // ---- erase ----
 
 bool NsxTree::erase(const KeyEntry& entry) {
+    trimCache();
     std::vector<Step> path;
     if (descend(entry, path)) {
         // A branch key: its in-order successor (first key of the leftmost leaf to its right)
@@ -470,6 +494,15 @@ void NsxTree::removeEmptyLeaf(std::vector<Step>& path) {
         KeyEntry moved;
         if (parent.child == 0) {
             moved = node.entries.front();
+            // The next subtree's leftmost leaf is coded after `moved`; the insert below codes
+            // it after the key before the parent. It is read now, while its bytes still say so.
+            PageId next = node.children[1];
+            for (int depth = static_cast<int>(path.size()) + 1;; ++depth) {
+                const NsxNode& below = load(next, moved.key, depth);
+                if (below.leaf)
+                    break;
+                next = below.children.at(0);
+            }
             node.children.erase(node.children.begin());
             node.entries.erase(node.entries.begin());
         } else {
@@ -479,7 +512,8 @@ void NsxTree::removeEmptyLeaf(std::vector<Step>& path) {
             node.children.erase(node.children.begin() + static_cast<std::ptrdiff_t>(parent.child));
         }
         store(parent.page, std::move(node), parent.previous);
-        insert(moved);
+        // Still inside an erase: the cache must keep the pages of this operation.
+        insertEntry(moved);
         return;
     }
 }

@@ -82,6 +82,8 @@ class NsxTree {
     // Writes every page held back.
     void flush();
     std::size_t heldPages() const { return held_.size() + dirty_.size(); }
+    // Decoded pages in memory (at most a bounded number between operations).
+    std::size_t cachedPages() const { return cache_.size(); }
     // Forgets cached pages (after writing held ones).
     void dropCache() {
         flush();
@@ -95,6 +97,13 @@ class NsxTree {
     }
 
   private:
+    // Decoded pages kept between operations at most; beyond that the clean ones are forgotten
+    // when the next operation starts (nothing refers to a cached page then), so memory stays
+    // flat however large the file grows. Changed pages held for a write-back stay.
+    static constexpr std::size_t kCachedPagesLimit = 1024;
+    void trimCache();
+    bool insertEntry(const KeyEntry& entry);
+
     struct Step {
         PageId page;
         std::size_t child;  // branch: which child was taken; leaf: position
