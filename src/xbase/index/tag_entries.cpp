@@ -35,18 +35,45 @@ SortItem itemOf(std::string_view key, std::uint32_t index, std::uint32_t recno) 
     return SortItem{bigEndian(head), bigEndian(head + 8), index, recno};
 }
 
+// The sort item of a key of up to 12 bytes: its bytes and then the record number as one
+// 128-bit big-endian number, so that one comparison of two numbers gives entry order.
+struct ShortItem {
+    std::uint64_t high;  // key bytes 0..7
+    std::uint64_t low;   // key bytes 8..11, then the record number
+    bool operator<(const ShortItem& o) const {
+        return high != o.high ? high < o.high : low < o.low;
+    }
+};
+
+ShortItem shortItemOf(std::string_view key, std::uint32_t recno) {
+    unsigned char head[16] = {};
+    std::memcpy(head, key.data(), std::min<std::size_t>(12, key.size()));
+    return ShortItem{bigEndian(head), (bigEndian(head + 8) & ~std::uint64_t{0xFFFFFFFF}) | recno};
+}
+
+void putBigEndian(std::uint64_t v, char* out) {
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<char>(v >> (56 - 8 * i));
+}
+
 }  // namespace
 
 SortedEntries tagEntries(RecordSource& source, const RecordKeyFn& keyOf, std::size_t keyLength,
                          bool unique, const ProgressFn& progress) {
     const std::uint32_t count = source.recordCount();
-    // Keys longer than a sort item holds, in record order, end to end.
+    // Keys of up to 12 bytes sort with their record numbers as one number; up to 16 bytes they
+    // are whole in a sort item; longer ones are also kept in record order, end to end.
+    const bool shortKeys = keyLength <= 12;
     const bool whole = keyLength <= 16;
+    std::vector<ShortItem> shortItems;
+    std::vector<SortItem> items;
     SortedEntries read(keyLength);
+    if (shortKeys)
+        shortItems.reserve(count);
+    else
+        items.reserve(count);
     if (!whole)
         read.reserve(count);
-    std::vector<SortItem> items;
-    items.reserve(count);
     std::uint32_t nextReport = 4096;
     for (std::uint32_t recno = 1; recno <= count;) {
         const std::uint32_t most = static_cast<std::uint32_t>(
@@ -56,50 +83,61 @@ SortedEntries tagEntries(RecordSource& source, const RecordKeyFn& keyOf, std::si
             const auto key = keyOf(recno, run.bytes.substr(i * run.recordLength, run.recordLength));
             if (!key)
                 continue;
+            if (key->size() != keyLength)
+                throw std::invalid_argument("index key of " + std::to_string(key->size()) +
+                                            " bytes for a tag of " + std::to_string(keyLength));
+            if (shortKeys) {
+                shortItems.push_back(shortItemOf(*key, recno));
+                continue;
+            }
             items.push_back(itemOf(*key, static_cast<std::uint32_t>(read.size()), recno));
             if (!whole)
                 read.push(*key, recno);
-            else if (key->size() != keyLength)
-                throw std::invalid_argument("index key of " + std::to_string(key->size()) +
-                                            " bytes for a tag of " + std::to_string(keyLength));
         }
         if (progress && recno >= nextReport) {
             progress(static_cast<int>(std::uint64_t{recno - 1} * 100 / count));
             nextReport = recno + 4096;
         }
     }
-    // Entry order (entryLess): key bytes, then record number. Most pairs differ within the
-    // first 16 bytes and never touch the keys read.
-    std::sort(items.begin(), items.end(), [&read, whole](const SortItem& a, const SortItem& b) {
-        if (a.high != b.high)
-            return a.high < b.high;
-        if (a.low != b.low)
-            return a.low < b.low;
-        if (!whole) {
-            const int c = read.key(a.index).compare(read.key(b.index));
-            if (c != 0)
-                return c < 0;
-        }
-        return a.recno < b.recno;
-    });
     SortedEntries entries(keyLength);
-    entries.reserve(items.size());
-    char head[16];
-    for (const SortItem& item : items) {
-        std::string_view key;
-        if (whole) {
-            for (int i = 0; i < 8; ++i) {
-                head[i] = static_cast<char>(item.high >> (56 - 8 * i));
-                head[8 + i] = static_cast<char>(item.low >> (56 - 8 * i));
-            }
-            key = std::string_view(head, keyLength);
-        } else {
-            key = read.key(item.index);
-        }
+    entries.reserve(shortKeys ? shortItems.size() : items.size());
+    const auto put = [&](std::string_view key, std::uint32_t recno) {
         // UNIQUE: equal keys are in record order, so the first record of each value stays.
-        if (unique && !entries.empty() && entries.key(entries.size() - 1) == key)
-            continue;
-        entries.push(key, item.recno);
+        if (!(unique && !entries.empty() && entries.key(entries.size() - 1) == key))
+            entries.push(key, recno);
+    };
+    char head[16];
+    if (shortKeys) {
+        std::sort(shortItems.begin(), shortItems.end());
+        for (const ShortItem& item : shortItems) {
+            putBigEndian(item.high, head);
+            putBigEndian(item.low, head + 8);
+            put(std::string_view(head, keyLength), static_cast<std::uint32_t>(item.low));
+        }
+    } else {
+        // Entry order (entryLess): key bytes, then record number. Most pairs differ within the
+        // first 16 bytes and never touch the keys read.
+        std::sort(items.begin(), items.end(), [&read, whole](const SortItem& a, const SortItem& b) {
+            if (a.high != b.high)
+                return a.high < b.high;
+            if (a.low != b.low)
+                return a.low < b.low;
+            if (!whole) {
+                const int c = read.key(a.index).compare(read.key(b.index));
+                if (c != 0)
+                    return c < 0;
+            }
+            return a.recno < b.recno;
+        });
+        for (const SortItem& item : items) {
+            if (whole) {
+                putBigEndian(item.high, head);
+                putBigEndian(item.low, head + 8);
+                put(std::string_view(head, keyLength), item.recno);
+            } else {
+                put(read.key(item.index), item.recno);
+            }
+        }
     }
     if (progress)
         progress(100);

@@ -55,6 +55,8 @@ std::vector<std::string> namesIn(const std::filesystem::path& dir) {
     return names;
 }
 
+constexpr std::size_t kMappedReadMost = 16 * 1024;
+
 class NativeFile final : public File {
   public:
     NativeFile(std::string path, int fd, OpenMode mode)
@@ -73,7 +75,9 @@ class NativeFile final : public File {
     }
 
     std::size_t doReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-        if (map_) {
+        // Small reads (records, index pages) are copies from the map; large runs are cheaper
+        // through the system call, which needs no page table entries for what it reads.
+        if (map_ && n <= kMappedReadMost) {
             // Nobody else changes a file in exclusive use: its length is the one kept here.
             if (offset >= size_)
                 return 0;
