@@ -483,9 +483,9 @@ void BTree::build(const SortedEntries& sorted, const ProgressFn& progress) {
     };
     const std::size_t total = leafEnds.size();
     std::size_t written = 0;
-    // Pages below the root go to the file at once, in large runs, before the root that makes
-    // them reachable; they are not cached. `level` holds the nodes of the level being written
-    // once it is above the leaves.
+    // Pages below the root go to the file in large runs (whenever many have piled up), all
+    // before the root that makes them reachable; they are not cached. `level` holds the nodes of
+    // the level being written once it is above the leaves.
     PageWriteBuffer out(file_);
     std::vector<std::uint8_t> bytes;
     std::vector<Node> level;
@@ -505,6 +505,9 @@ void BTree::build(const SortedEntries& sorted, const ProgressFn& progress) {
             node.right = i + 1 == count ? kNoPage : pages[i + 1];
             codec_.encode(node, false, bytes);
             out.put(pages[i], bytes);
+            if (out.size() >= kMaxHeldPages) {
+                out.flush();
+            }
             parent.entries.push_back(node.entries.back());
             parent.children.push_back(pages[i]);
             if (!codec_.fits(parent)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace xbase {
 
@@ -49,6 +50,44 @@ ShortItem shortItemOf(std::string_view key, std::uint32_t recno) {
     unsigned char head[16] = {};
     std::memcpy(head, key.data(), std::min<std::size_t>(12, key.size()));
     return ShortItem{bigEndian(head), (bigEndian(head + 8) & ~std::uint64_t{0xFFFFFFFF}) | recno};
+}
+
+// Byte `b` (0..11) of the key in a short item.
+unsigned keyByte(const ShortItem& item, std::size_t b) {
+    return static_cast<unsigned>(b < 8 ? item.high >> (56 - 8 * b) : item.low >> (120 - 8 * b)) &
+           0xFF;
+}
+
+// Sorts short items into entry order. They come in record order, so a stable sort on the key
+// bytes alone is enough: a radix sort, least significant byte first, over only the bytes in
+// which some keys differ (keys often share a prefix or hold digits only in part). Small sets
+// take the comparison sort.
+void sortShortItems(std::vector<ShortItem>& items, std::size_t keyLength) {
+    if (items.size() < 1024) {
+        std::sort(items.begin(), items.end());
+        return;
+    }
+    std::uint64_t highDiffers = 0;
+    std::uint64_t lowDiffers = 0;
+    for (const ShortItem& item : items) {
+        highDiffers |= item.high ^ items.front().high;
+        lowDiffers |= item.low ^ items.front().low;
+    }
+    const ShortItem differs{highDiffers, lowDiffers};
+    std::vector<ShortItem> other(items.size());
+    for (std::size_t b = keyLength; b-- > 0;) {
+        if (keyByte(differs, b) == 0)
+            continue;
+        std::size_t start[256] = {};
+        for (const ShortItem& item : items)
+            ++start[keyByte(item, b)];
+        std::size_t at = 0;
+        for (std::size_t& s : start)
+            at += std::exchange(s, at);
+        for (const ShortItem& item : items)
+            other[start[keyByte(item, b)]++] = item;
+        items.swap(other);
+    }
 }
 
 void putBigEndian(std::uint64_t v, char* out) {
@@ -108,7 +147,7 @@ SortedEntries tagEntries(RecordSource& source, const RecordKeyFn& keyOf, std::si
     };
     char head[16];
     if (shortKeys) {
-        std::sort(shortItems.begin(), shortItems.end());
+        sortShortItems(shortItems, keyLength);
         for (const ShortItem& item : shortItems) {
             putBigEndian(item.high, head);
             putBigEndian(item.low, head + 8);

@@ -85,6 +85,10 @@ class NsxTree::Builder {
         if (!bytes)
             throw Error(t_.format_.path, "internal error: a built index page overflowed");
         t_.put(page, std::move(*bytes));
+        // The pages of a build are new and unreachable until the root is stored: they may go
+        // to the file whenever many have piled up.
+        if (t_.held_.size() >= kMaxHeldPages)
+            t_.held_.flush();
         return page;
     }
 
