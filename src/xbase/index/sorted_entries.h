@@ -1,10 +1,12 @@
 #pragma once
 // A tag's entries in entry order (see entryLess), held compactly: every key has the tag's one
-// key length, the keys lie end to end in one buffer and the record numbers beside them. Tag
-// builds sort into it and the tree builders read from it, so a build of a million keys makes
-// no string per entry.
+// key length, and each entry is its key bytes followed by its record number, end to end in one
+// buffer. Tag builds sort into it and the tree builders read from it, so a build of a million
+// keys makes no string per entry.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,45 +18,62 @@ namespace xbase {
 
 class SortedEntries {
   public:
-    explicit SortedEntries(std::size_t keyLength = 0) : keyLength_(keyLength) {}
+    explicit SortedEntries(std::size_t keyLength = 0)
+        : keyLength_(keyLength), stride_(keyLength + sizeof(std::uint32_t)) {}
     // From entries already in entry order. Throws std::invalid_argument when the keys differ
     // in length.
-    explicit SortedEntries(const std::vector<KeyEntry>& sorted) {
-        if (!sorted.empty())
-            keyLength_ = sorted.front().key.size();
+    explicit SortedEntries(const std::vector<KeyEntry>& sorted)
+        : SortedEntries(sorted.empty() ? 0 : sorted.front().key.size()) {
         reserve(sorted.size());
         for (const auto& e : sorted)
             push(e.key, e.recno);
     }
-
-    void reserve(std::size_t n) {
-        keys_.reserve(n * keyLength_);
-        recnos_.reserve(n);
+    // Takes over `bytes`, which holds `count` entries laid out as entryBytes() says, in entry
+    // order; the buffer may be longer than they need (the rest is dropped).
+    SortedEntries(std::size_t keyLength, std::vector<char> bytes, std::size_t count)
+        : SortedEntries(keyLength) {
+        bytes.resize(count * stride_);
+        bytes_ = std::move(bytes);
+        for (std::size_t i = 0; i < count; ++i)
+            maxRecno_ = std::max(maxRecno_, recno(i));
     }
+
+    // The bytes of one entry: the key, then the record number in the machine's byte order.
+    static std::size_t entryBytes(std::size_t keyLength) {
+        return keyLength + sizeof(std::uint32_t);
+    }
+
+    void reserve(std::size_t n) { bytes_.reserve(n * stride_); }
     // Appends an entry after the last one. Throws std::invalid_argument for a key of another
     // length than the others.
     void push(std::string_view key, std::uint32_t recno) {
         if (key.size() != keyLength_)
             throw std::invalid_argument("sorted index entries with keys of different lengths");
-        keys_.append(key);
-        recnos_.push_back(recno);
-        maxRecno_ = recno > maxRecno_ ? recno : maxRecno_;
+        bytes_.insert(bytes_.end(), key.begin(), key.end());
+        char raw[sizeof recno];
+        std::memcpy(raw, &recno, sizeof recno);
+        bytes_.insert(bytes_.end(), raw, raw + sizeof raw);
+        maxRecno_ = std::max(maxRecno_, recno);
     }
 
-    std::size_t size() const { return recnos_.size(); }
-    bool empty() const { return recnos_.empty(); }
+    std::size_t size() const { return bytes_.size() / stride_; }
+    bool empty() const { return bytes_.empty(); }
     std::size_t keyLength() const { return keyLength_; }
     std::uint32_t maxRecno() const { return maxRecno_; }
     std::string_view key(std::size_t i) const {
-        return std::string_view(keys_).substr(i * keyLength_, keyLength_);
+        return std::string_view(bytes_.data() + i * stride_, keyLength_);
     }
-    std::uint32_t recno(std::size_t i) const { return recnos_[i]; }
+    std::uint32_t recno(std::size_t i) const {
+        std::uint32_t r;
+        std::memcpy(&r, bytes_.data() + i * stride_ + keyLength_, sizeof r);
+        return r;
+    }
     // Entry `i` into `out`, reusing its key's storage.
     void get(std::size_t i, KeyEntry& out) const {
         out.key.assign(key(i));
-        out.recno = recnos_[i];
+        out.recno = recno(i);
     }
-    KeyEntry entry(std::size_t i) const { return KeyEntry{std::string(key(i)), recnos_[i]}; }
+    KeyEntry entry(std::size_t i) const { return KeyEntry{std::string(key(i)), recno(i)}; }
     std::vector<KeyEntry> toVector() const {
         std::vector<KeyEntry> all;
         all.reserve(size());
@@ -64,10 +83,10 @@ class SortedEntries {
     }
 
   private:
-    std::size_t keyLength_ = 0;
+    std::size_t keyLength_;
+    std::size_t stride_;
     std::uint32_t maxRecno_ = 0;
-    std::string keys_;
-    std::vector<std::uint32_t> recnos_;
+    std::vector<char> bytes_;
 };
 
 }  // namespace xbase

@@ -58,42 +58,99 @@ unsigned keyByte(const ShortItem& item, std::size_t b) {
            0xFF;
 }
 
-// Sorts short items into entry order. They come in record order, so a stable sort on the key
-// bytes alone is enough: a radix sort, least significant byte first, over only the bytes in
-// which some keys differ (keys often share a prefix or hold digits only in part). Small sets
-// take the comparison sort.
-void sortShortItems(std::vector<ShortItem>& items, std::size_t keyLength) {
-    if (items.size() < 1024) {
-        std::sort(items.begin(), items.end());
-        return;
-    }
-    std::uint64_t highDiffers = 0;
-    std::uint64_t lowDiffers = 0;
-    for (const ShortItem& item : items) {
-        highDiffers |= item.high ^ items.front().high;
-        lowDiffers |= item.low ^ items.front().low;
-    }
-    const ShortItem differs{highDiffers, lowDiffers};
-    std::vector<ShortItem> other(items.size());
-    for (std::size_t b = keyLength; b-- > 0;) {
-        if (keyByte(differs, b) == 0)
-            continue;
-        std::size_t start[256] = {};
-        for (const ShortItem& item : items)
-            ++start[keyByte(item, b)];
-        std::size_t at = 0;
-        for (std::size_t& s : start)
-            at += std::exchange(s, at);
-        for (const ShortItem& item : items)
-            other[start[keyByte(item, b)]++] = item;
-        items.swap(other);
-    }
-}
-
 void putBigEndian(std::uint64_t v, char* out) {
     for (int i = 0; i < 8; ++i)
         out[i] = static_cast<char>(v >> (56 - 8 * i));
 }
+
+// Short items end to end in one buffer, which becomes the entries once they are sorted: an
+// entry (SortedEntries::entryBytes) is never longer than an item, so turning items into entries
+// in place never overwrites an item not yet read, and a large build needs no second buffer.
+class ShortItems {
+  public:
+    static constexpr std::size_t kSize = sizeof(ShortItem);
+
+    void reserve(std::size_t n) { bytes_.reserve(n * kSize); }
+    void push(const ShortItem& item) {
+        const auto* raw = reinterpret_cast<const char*>(&item);
+        bytes_.insert(bytes_.end(), raw, raw + kSize);
+    }
+    std::size_t size() const { return bytes_.size() / kSize; }
+
+    // Entry order. The items come in record order, so a stable sort on the key bytes alone is
+    // enough: a radix sort, least significant byte first, over only the bytes in which some
+    // keys differ (keys often share a prefix or hold digits only in part). Small sets take the
+    // comparison sort.
+    void sort(std::size_t keyLength) {
+        const std::size_t n = size();
+        if (n < 1024) {
+            std::vector<ShortItem> items(n);
+            for (std::size_t i = 0; i < n; ++i)
+                items[i] = at(bytes_, i);
+            std::sort(items.begin(), items.end());
+            for (std::size_t i = 0; i < n; ++i)
+                put(bytes_, i, items[i]);
+            return;
+        }
+        const ShortItem first = at(bytes_, 0);
+        ShortItem differs{0, 0};
+        for (std::size_t i = 0; i < n; ++i) {
+            const ShortItem item = at(bytes_, i);
+            differs.high |= item.high ^ first.high;
+            differs.low |= item.low ^ first.low;
+        }
+        std::vector<char> other(bytes_.size());
+        for (std::size_t b = keyLength; b-- > 0;) {
+            if (keyByte(differs, b) == 0)
+                continue;
+            std::size_t start[256] = {};
+            for (std::size_t i = 0; i < n; ++i)
+                ++start[keyByte(at(bytes_, i), b)];
+            std::size_t place = 0;
+            for (std::size_t& s : start)
+                place += std::exchange(s, place);
+            for (std::size_t i = 0; i < n; ++i) {
+                const ShortItem item = at(bytes_, i);
+                put(other, start[keyByte(item, b)]++, item);
+            }
+            bytes_.swap(other);
+        }
+    }
+
+    // The sorted items as entries; with `unique` only the first record of each key.
+    SortedEntries toEntries(std::size_t keyLength, bool unique) && {
+        const std::size_t stride = SortedEntries::entryBytes(keyLength);
+        char* out = bytes_.data();
+        std::size_t count = 0;
+        char head[16];
+        for (std::size_t i = 0, n = size(); i < n; ++i) {
+            const ShortItem item = at(bytes_, i);
+            putBigEndian(item.high, head);
+            putBigEndian(item.low, head + 8);
+            // UNIQUE: equal keys are in record order, so the first record of each value stays.
+            if (unique && count > 0 &&
+                std::memcmp(out + (count - 1) * stride, head, keyLength) == 0)
+                continue;
+            const auto recno = static_cast<std::uint32_t>(item.low);
+            std::memcpy(out + count * stride, head, keyLength);
+            std::memcpy(out + count * stride + keyLength, &recno, sizeof recno);
+            ++count;
+        }
+        return SortedEntries(keyLength, std::move(bytes_), count);
+    }
+
+  private:
+    static ShortItem at(const std::vector<char>& bytes, std::size_t i) {
+        ShortItem item;
+        std::memcpy(&item, bytes.data() + i * kSize, kSize);
+        return item;
+    }
+    static void put(std::vector<char>& bytes, std::size_t i, const ShortItem& item) {
+        std::memcpy(bytes.data() + i * kSize, &item, kSize);
+    }
+
+    std::vector<char> bytes_;
+};
 
 }  // namespace
 
@@ -104,7 +161,7 @@ SortedEntries tagEntries(RecordSource& source, const RecordKeyFn& keyOf, std::si
     // are whole in a sort item; longer ones are also kept in record order, end to end.
     const bool shortKeys = keyLength <= 12;
     const bool whole = keyLength <= 16;
-    std::vector<ShortItem> shortItems;
+    ShortItems shortItems;
     std::vector<SortItem> items;
     SortedEntries read(keyLength);
     if (shortKeys)
@@ -126,7 +183,7 @@ SortedEntries tagEntries(RecordSource& source, const RecordKeyFn& keyOf, std::si
                 throw std::invalid_argument("index key of " + std::to_string(key->size()) +
                                             " bytes for a tag of " + std::to_string(keyLength));
             if (shortKeys) {
-                shortItems.push_back(shortItemOf(*key, recno));
+                shortItems.push(shortItemOf(*key, recno));
                 continue;
             }
             items.push_back(itemOf(*key, static_cast<std::uint32_t>(read.size()), recno));
@@ -138,45 +195,41 @@ SortedEntries tagEntries(RecordSource& source, const RecordKeyFn& keyOf, std::si
             nextReport = recno + 4096;
         }
     }
-    SortedEntries entries(keyLength);
-    entries.reserve(shortKeys ? shortItems.size() : items.size());
-    const auto put = [&](std::string_view key, std::uint32_t recno) {
-        // UNIQUE: equal keys are in record order, so the first record of each value stays.
-        if (!(unique && !entries.empty() && entries.key(entries.size() - 1) == key))
-            entries.push(key, recno);
-    };
-    char head[16];
     if (shortKeys) {
-        sortShortItems(shortItems, keyLength);
-        for (const ShortItem& item : shortItems) {
+        shortItems.sort(keyLength);
+        if (progress)
+            progress(100);
+        return std::move(shortItems).toEntries(keyLength, unique);
+    }
+    // Entry order (entryLess): key bytes, then record number. Most pairs differ within the
+    // first 16 bytes and never touch the keys read.
+    std::sort(items.begin(), items.end(), [&read, whole](const SortItem& a, const SortItem& b) {
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        if (!whole) {
+            const int c = read.key(a.index).compare(read.key(b.index));
+            if (c != 0)
+                return c < 0;
+        }
+        return a.recno < b.recno;
+    });
+    SortedEntries entries(keyLength);
+    entries.reserve(items.size());
+    char head[16];
+    for (const SortItem& item : items) {
+        std::string_view key;
+        if (whole) {
             putBigEndian(item.high, head);
             putBigEndian(item.low, head + 8);
-            put(std::string_view(head, keyLength), static_cast<std::uint32_t>(item.low));
+            key = std::string_view(head, keyLength);
+        } else {
+            key = read.key(item.index);
         }
-    } else {
-        // Entry order (entryLess): key bytes, then record number. Most pairs differ within the
-        // first 16 bytes and never touch the keys read.
-        std::sort(items.begin(), items.end(), [&read, whole](const SortItem& a, const SortItem& b) {
-            if (a.high != b.high)
-                return a.high < b.high;
-            if (a.low != b.low)
-                return a.low < b.low;
-            if (!whole) {
-                const int c = read.key(a.index).compare(read.key(b.index));
-                if (c != 0)
-                    return c < 0;
-            }
-            return a.recno < b.recno;
-        });
-        for (const SortItem& item : items) {
-            if (whole) {
-                putBigEndian(item.high, head);
-                putBigEndian(item.low, head + 8);
-                put(std::string_view(head, keyLength), item.recno);
-            } else {
-                put(read.key(item.index), item.recno);
-            }
-        }
+        // UNIQUE: equal keys are in record order, so the first record of each value stays.
+        if (!(unique && !entries.empty() && entries.key(entries.size() - 1) == key))
+            entries.push(key, item.recno);
     }
     if (progress)
         progress(100);
