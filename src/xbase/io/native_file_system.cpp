@@ -207,7 +207,8 @@ class NativeFile final : public File {
     int fd_;
     OpenMode mode_;
     HeldRanges held_;
-    // Exclusive use only: the map reads go through and the file's length.
+    // Exclusive use only: the map that small reads go through, and the file's length as the
+    // writes and truncations made here left it.
     std::unique_ptr<ReadMap> map_ =
         mode_ == OpenMode::Exclusive ? std::make_unique<ReadMap>() : nullptr;
     std::uint64_t size_ = 0;
