@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::uint64_t kNoCut = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t B = FileOverlay::kBlockSize;
+constexpr std::size_t kMostPerWrite = 1 << 20;
 
 }  // namespace
 
@@ -237,14 +238,15 @@ void FileOverlay::apply() {
         file_.doTruncate(cutAt_);
         storedSize_ = cutAt_;
     }
-    // Adjacent held blocks go out in one write; nothing past the transaction's size.
+    // Adjacent held blocks go out in one write of at most kMostPerWrite bytes (a large tag
+    // build holds many megabytes); nothing past the transaction's size.
     auto it = blocks_.begin();
     std::string run;
     while (it != blocks_.end()) {
         const std::uint64_t first = it->first;
         run.clear();
         std::uint64_t next = first;
-        while (it != blocks_.end() && it->first == next) {
+        while (it != blocks_.end() && it->first == next && run.size() < kMostPerWrite) {
             run += it->second;
             ++next;
             ++it;

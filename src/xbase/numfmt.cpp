@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace xbase {
 
@@ -146,6 +147,22 @@ std::string formatNumber(double value, int width, int decimals, bool* overflow) 
     if (!std::isfinite(value) || (decimals > 0 && decimals > width - 2))
         return stars(width, overflow);
     const double a = std::fabs(value);
+    if (decimals == 0 && a < kExactIntegers && a == std::trunc(a)) {
+        // Whole numbers without decimals (keys like STR(NUMBER,5)): the digits go straight
+        // to their place, right-aligned.
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(a));
+        const auto count = static_cast<std::size_t>(res.ptr - buf);
+        const bool minus = value < 0 && a != 0;
+        if (count + (minus ? 1 : 0) > static_cast<std::size_t>(width))
+            return stars(width, overflow);
+        std::string text(static_cast<std::size_t>(width), ' ');
+        char* at = text.data() + text.size() - count;
+        std::memcpy(at, buf, count);
+        if (minus)
+            at[-1] = '-';
+        return text;
+    }
     // Digits of the rounded value, the last `decimals` of them after the point.
     std::string digits;
     if (a < kExactIntegers && a == std::trunc(a)) {

@@ -261,6 +261,38 @@ void DbfTable::readRecord(std::uint32_t recno, bool backward) {
     lastRead_ = recno;
 }
 
+std::uint32_t DbfTable::readRecords(std::uint32_t first, std::uint32_t most, std::string& buffer) {
+    checkOpen();
+    post();
+    refreshCount();
+    buffer.clear();
+    if (first < 1 || first > count_ || most == 0)
+        return 0;
+    const std::size_t rl = header_.recordLength();
+    std::uint32_t last = std::min<std::uint64_t>(count_, std::uint64_t{first} + most - 1);
+    if (!pending_.empty() && first >= pendingFirst_) {
+        buffer.assign(pending_, (first - pendingFirst_) * rl, std::size_t{last - first + 1} * rl);
+    } else {
+        if (!pending_.empty())
+            last = std::min(last, pendingFirst_ - 1);
+        buffer.resize(std::size_t{last - first + 1} * rl);
+        const std::size_t got = file_->readAt(recordOffset(first), buffer.data(), buffer.size());
+        if (got < rl)
+            throw CorruptionError(path_, recordOffset(first),
+                                  "record " + std::to_string(first) + " lies beyond the file");
+        buffer.resize(got / rl * rl);
+    }
+    if (cipher_) {
+        std::string one;
+        for (std::size_t at = 0; at < buffer.size(); at += rl) {
+            one.assign(buffer, at, rl);
+            cipher_->decode(one);
+            buffer.replace(at, rl, one);
+        }
+    }
+    return static_cast<std::uint32_t>(buffer.size() / rl);
+}
+
 void DbfTable::writeRecordBytes(std::uint32_t recno, const std::string& bytes) {
     const std::size_t rl = header_.recordLength();
     if (!pending_.empty() && recno >= pendingFirst_) {

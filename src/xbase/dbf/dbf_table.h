@@ -140,6 +140,12 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
     bool seek(Date date, bool soft = false);
     bool found() const { return found_; }
 
+    // Reads records `first`.. (at most `most` of them, as many as exist) end to end into
+    // `buffer`, as they are stored, deciphered; for reading a whole table in large runs. The
+    // cursor stays; a change being edited is posted first. Returns how many were read (0 when
+    // `first` is beyond the last record).
+    std::uint32_t readRecords(std::uint32_t first, std::uint32_t most, std::string& buffer);
+
     // ---- reading the current record ----------------------------------------------------------
     // deleted() (from RecordView): the current record carries the deletion mark.
     // Text of C, N, F, D and L fields as stored, without trailing blanks (leading kept);

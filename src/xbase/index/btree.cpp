@@ -469,51 +469,66 @@ void BTree::releaseAll() {
     cache_.clear();
 }
 
-void BTree::build(const std::vector<KeyEntry>& sorted, const ProgressFn& progress) {
+void BTree::build(const SortedEntries& sorted, const ProgressFn& progress) {
     const auto old = collectPages();
     for (std::size_t i = 1; i < old.size(); ++i) {
         releasePage(old[i]);
     }
     cache_.clear();
     dirty_.clear();
-    std::uint32_t maxRecno = 0;
-    for (const auto& e : sorted) {
-        maxRecno = std::max(maxRecno, e.recno);
-    }
-    // Leaves, each as full as it goes.
-    std::vector<Node> level;
-    auto sizer = codec_.leafSizer(maxRecno);
-    level.emplace_back();
-    for (const auto& e : sorted) {
-        if (!sizer->add(e)) {
-            const std::size_t filled = level.back().entries.size();
-            level.emplace_back();
-            level.back().entries.reserve(filled);  // leaves fill alike
-            sizer = codec_.leafSizer(maxRecno);
-            sizer->add(e);
+    // Where each leaf ends when every leaf is as full as it goes.
+    std::vector<std::size_t> leafEnds;
+    {
+        auto sizer = codec_.leafSizer(sorted.maxRecno());
+        KeyEntry e;
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            sorted.get(i, e);
+            if (!sizer->add(e)) {
+                leafEnds.push_back(i);
+                sizer = codec_.leafSizer(sorted.maxRecno());
+                sizer->add(e);
+            }
         }
-        level.back().entries.push_back(e);
+        leafEnds.push_back(sorted.size());
     }
-    const std::size_t total = level.size();
+    // Leaf i, decoded form, in one node reused for every leaf (its keys keep their storage).
+    Node leaf;
+    const auto fillLeaf = [&](std::size_t i) -> Node& {
+        const std::size_t from = i == 0 ? 0 : leafEnds[i - 1];
+        leaf.entries.resize(leafEnds[i] - from);
+        for (std::size_t k = from; k < leafEnds[i]; ++k) {
+            sorted.get(k, leaf.entries[k - from]);
+        }
+        return leaf;
+    };
+    const std::size_t total = leafEnds.size();
     std::size_t written = 0;
-    // Pages below the root go to the file at once, in large runs, before the root that makes
-    // them reachable; they are not cached.
+    // Pages below the root go to the file in large runs (whenever many have piled up), all
+    // before the root that makes them reachable; they are not cached. `level` holds the nodes of
+    // the level being written once it is above the leaves.
     PageWriteBuffer out(file_);
     std::vector<std::uint8_t> bytes;
-    while (level.size() > 1) {
-        std::vector<PageId> pages(level.size());
+    std::vector<Node> level;
+    bool leaves = true;
+    std::size_t count = total;
+    while (count > 1) {
+        std::vector<PageId> pages(count);
         for (auto& page : pages) {
             page = allocator_.allocate();
         }
         Node parent;
         parent.leaf = false;
         std::vector<Node> above;
-        for (std::size_t i = 0; i < level.size(); ++i) {
-            level[i].left = i == 0 ? kNoPage : pages[i - 1];
-            level[i].right = i + 1 == level.size() ? kNoPage : pages[i + 1];
-            codec_.encode(level[i], false, bytes);
+        for (std::size_t i = 0; i < count; ++i) {
+            Node& node = leaves ? fillLeaf(i) : level[i];
+            node.left = i == 0 ? kNoPage : pages[i - 1];
+            node.right = i + 1 == count ? kNoPage : pages[i + 1];
+            codec_.encode(node, false, bytes);
             out.put(pages[i], bytes);
-            parent.entries.push_back(level[i].entries.back());
+            if (out.size() >= kMaxHeldPages) {
+                out.flush();
+            }
+            parent.entries.push_back(node.entries.back());
             parent.children.push_back(pages[i]);
             if (!codec_.fits(parent)) {
                 parent.entries.pop_back();
@@ -521,7 +536,7 @@ void BTree::build(const std::vector<KeyEntry>& sorted, const ProgressFn& progres
                 above.push_back(std::move(parent));
                 parent = Node{};
                 parent.leaf = false;
-                parent.entries.push_back(level[i].entries.back());
+                parent.entries.push_back(node.entries.back());
                 parent.children.push_back(pages[i]);
             }
             if (progress && ++written % 64 == 0) {
@@ -530,9 +545,17 @@ void BTree::build(const std::vector<KeyEntry>& sorted, const ProgressFn& progres
         }
         above.push_back(std::move(parent));
         level = std::move(above);
+        leaves = false;
+        count = level.size();
     }
     out.flush();
-    store(root_, std::move(level.front()));
+    if (leaves) {
+        fillLeaf(0);
+        leaf.left = leaf.right = kNoPage;
+        store(root_, std::move(leaf));
+    } else {
+        store(root_, std::move(level.front()));
+    }
     if (progress) {
         progress(100);
     }

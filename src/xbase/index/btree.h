@@ -18,6 +18,7 @@
 
 #include "xbase/file.h"
 #include "xbase/index/page_codec.h"
+#include "xbase/index/sorted_entries.h"
 #include "xbase/order.h"
 
 namespace xbase {
@@ -48,7 +49,7 @@ class BTree {
     bool erase(const KeyEntry& entry);
     // Replaces the whole content by `sorted` (ascending, no duplicates), filling pages as full as
     // they go. `progress` (may be empty) gets the percentage of pages written.
-    void build(const std::vector<KeyEntry>& sorted, const ProgressFn& progress = {});
+    void build(const SortedEntries& sorted, const ProgressFn& progress = {});
     // Frees every page of the tree, the root included. The tree must not be used afterwards.
     void releaseAll();
 

@@ -18,6 +18,11 @@ class ExprKeyMaker : public KeyMaker {
         if (condition_ && !condition_->test(record)) {
             return std::nullopt;
         }
+        if (shape_.type == 'C' && key_.resultType() == 'C') {
+            // Character keys skip the generic value: the text is fitted straight from the
+            // evaluator's buffer or the record.
+            return fitCharacterKey(key_.evaluateText(record, scratch_), shape_.length);
+        }
         const Value value = key_.evaluate(record);
         if (value.type() != shape_.type) {
             throw ExpressionError(key_.text(), std::string("gives a value of type ") +
@@ -31,6 +36,7 @@ class ExprKeyMaker : public KeyMaker {
     Expression key_;
     std::optional<Expression> condition_;
     KeyShape shape_;
+    mutable std::string scratch_;  // evaluateText's buffer, kept between keys
 };
 
 }  // namespace

@@ -471,4 +471,15 @@ std::string_view IndexedTable::record(std::uint32_t recno) {
     return table_->recordBytes();
 }
 
+RecordRun IndexedTable::records(std::uint32_t first, std::uint32_t most) {
+    const std::uint32_t count = table_->readRecords(first, most, run_);
+    if (count == 0)
+        throw Error(table_->path(), "record " + std::to_string(first) + " does not exist");
+    return RecordRun{run_, table_->header().recordLength(), count};
+}
+
+std::size_t IndexedTable::recordLength() {
+    return table_->header().recordLength();
+}
+
 }  // namespace xbase

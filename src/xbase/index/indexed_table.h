@@ -140,11 +140,14 @@ class IndexedTable : private RecordSource, public Transactional {
     // RecordSource over the table, for builds.
     std::uint32_t recordCount() override;
     std::string_view record(std::uint32_t recno) override;
+    RecordRun records(std::uint32_t first, std::uint32_t most) override;
+    std::size_t recordLength() override;
 
     DbfOptions options_;
     IndexKind kind_;
     FileSystem& fs_;
     std::unique_ptr<DbfTable> table_;
+    std::string run_;  // the records() of a build read last
     ExprKeyMakerFactory keys_;
     std::vector<std::unique_ptr<IndexFile>> files_;
     std::unique_ptr<IndexFile> hidden_;  // the structural file while put aside

@@ -57,6 +57,13 @@ class RawRecordView : public RecordView {
     std::string_view bytes_;
 };
 
+// Consecutive records end to end: `count` records of `recordLength` bytes each.
+struct RecordRun {
+    std::string_view bytes;
+    std::size_t recordLength = 0;
+    std::uint32_t count = 0;
+};
+
 // The records of a table, read in bulk when a tag is built.
 class RecordSource {
   public:
@@ -65,6 +72,16 @@ class RecordSource {
     // Record `recno` (1-based) as stored, deletion flag first. The view stays valid until the
     // next call.
     virtual std::string_view record(std::uint32_t recno) = 0;
+    // The records from `first` on (at least one, at most `most`; REQUIRES first <=
+    // recordCount()), each as record() gives it. The view stays valid until the next call.
+    // Sources that can read many records in one go override it; this one reads one.
+    virtual RecordRun records(std::uint32_t first, std::uint32_t most) {
+        (void)most;
+        const std::string_view one = record(first);
+        return RecordRun{one, one.size(), 1};
+    }
+    // The length of every record, for sizing the runs asked for; 0 when not known.
+    virtual std::size_t recordLength() { return 0; }
 };
 
 }  // namespace xbase

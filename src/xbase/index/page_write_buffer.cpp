@@ -7,6 +7,14 @@ const std::vector<std::uint8_t>* PageWriteBuffer::find(PageId page) const {
     return it == pages_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// The most one write carries: a run of adjacent pages longer than this goes in several writes,
+// so the buffer stays small however many pages a bulk build holds back.
+constexpr std::size_t kMostPerWrite = 1 << 20;
+
+}  // namespace
+
 void PageWriteBuffer::flush() {
     std::vector<std::uint8_t> run;
     while (!pages_.empty()) {
@@ -15,7 +23,7 @@ void PageWriteBuffer::flush() {
         auto end = first;
         PageId next = first->first;
         run.clear();
-        for (; end != pages_.end() && end->first == next; ++end) {
+        for (; end != pages_.end() && end->first == next && run.size() < kMostPerWrite; ++end) {
             run.insert(run.end(), end->second.begin(), end->second.end());
             next += end->second.size();
         }

@@ -1,20 +1,24 @@
 // The machine's file system: POSIX descriptors, positioned reads and writes, Linux
-// open-file-description locks for byte ranges and flock() for the open modes.
+// open-file-description locks for byte ranges and flock() for the open modes. A file in
+// exclusive use is read through a memory map (read_map.h) and knows its own length.
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <system_error>
 
 #include "xbase/error.h"
 #include "xbase/file.h"
 #include "xbase/io/case_blind.h"
 #include "xbase/io/held_ranges.h"
+#include "xbase/io/read_map.h"
 
 namespace xbase {
 
@@ -51,13 +55,37 @@ std::vector<std::string> namesIn(const std::filesystem::path& dir) {
     return names;
 }
 
+constexpr std::size_t kMappedReadMost = 16 * 1024;
+
 class NativeFile final : public File {
   public:
     NativeFile(std::string path, int fd, OpenMode mode)
-        : File(std::move(path)), fd_(fd), mode_(mode) {}
-    ~NativeFile() override { ::close(fd_); }
+        : File(std::move(path)), fd_(fd), mode_(mode) {
+        try {
+            if (map_)
+                size_ = statSize();
+        } catch (...) {
+            ::close(fd_);
+            throw;
+        }
+    }
+    ~NativeFile() override {
+        map_.reset();
+        ::close(fd_);
+    }
 
     std::size_t doReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+        // Small reads (records, index pages) are copies from the map; large runs are cheaper
+        // through the system call, which needs no page table entries for what it reads.
+        if (map_ && n <= kMappedReadMost) {
+            // Nobody else changes a file in exclusive use: its length is the one kept here.
+            if (offset >= size_)
+                return 0;
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+            if (map_->copy(fd_, offset, buffer, want, size_))
+                return want;
+        }
         auto* out = static_cast<char*>(buffer);
         std::size_t done = 0;
         while (done < n) {
@@ -88,9 +116,13 @@ class NativeFile final : public File {
                 throw Error(path(), "write failed: no bytes written");
             done += static_cast<std::size_t>(w);
         }
+        if (map_)
+            size_ = std::max(size_, offset + n);
     }
 
-    std::uint64_t doSize() override {
+    std::uint64_t doSize() override { return map_ ? size_ : statSize(); }
+
+    std::uint64_t statSize() {
         struct stat st {};
         if (::fstat(fd_, &st) != 0)
             throw Error(path(), "cannot read the file size: " + systemMessage(errno));
@@ -100,6 +132,7 @@ class NativeFile final : public File {
     void doTruncate(std::uint64_t size) override {
         if (::ftruncate(fd_, toOffset(size)) != 0)
             throw Error(path(), "cannot set the file size: " + systemMessage(errno));
+        size_ = size;
     }
 
     void doSync() override {
@@ -174,6 +207,11 @@ class NativeFile final : public File {
     int fd_;
     OpenMode mode_;
     HeldRanges held_;
+    // Exclusive use only: the map that small reads go through, and the file's length as the
+    // writes and truncations made here left it.
+    std::unique_ptr<ReadMap> map_ =
+        mode_ == OpenMode::Exclusive ? std::make_unique<ReadMap>() : nullptr;
+    std::uint64_t size_ = 0;
 };
 
 class NativeFileSystem final : public FileSystem {

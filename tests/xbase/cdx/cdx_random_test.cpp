@@ -88,7 +88,7 @@ void runSequence(unsigned seed, int rows, int ops) {
     auto rebuilt = CdxFile::create(fresh.create("f.cdx", OpenMode::ReadWrite), *keys);
     for (std::size_t i = 0; i < std::size(kSpecs); ++i) {
         CdxTag& tag = cdx->tag(i);
-        const auto want = tag.entriesFor(table, {});
+        const auto want = tag.entriesFor(table, {}).toVector();
         ASSERT_EQ(report.tags[i].keys, want.size()) << tag.tagName() << " seed " << seed;
         ASSERT_EQ(entriesOf(tag), want) << tag.tagName() << " seed " << seed;
         ASSERT_EQ(entriesOf(rebuilt->createTag(kSpecs[i], table)), want);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,35 @@ TEST_P(ReadAheadTest, WalksReadAheadInBothDirections) {
             EXPECT_EQ(largest, record) << (walk.backward ? "backward" : "forward");
         }
     }
+}
+
+// Reading the whole table in runs (tag builds): each run is one read, the cursor stays, a
+// change being edited is posted first and appends not yet written come along.
+TEST_P(ReadAheadTest, RunsOfRecordsComeInOneReadWithChangesNotYetWritten) {
+    const std::size_t record = table_->header().recordLength();
+    table_->go(5);
+    table_->setNumber(1, 50005);
+    table_->append();
+    table_->setNumber(1, 3001);
+    table_->append();
+    table_->setNumber(1, 3002);
+    table_->go(7);
+    takeReads();
+    std::string run;
+    ASSERT_EQ(table_->readRecords(1, 1000, run), 1000u);
+    EXPECT_EQ(takeReads(), std::vector<std::size_t>{1000 * record});
+    EXPECT_EQ(std::stoi(run.substr(4 * record + 1, 8)), 50005);
+    std::vector<int> numbers;
+    for (std::uint32_t first = 1; table_->readRecords(first, 700, run) > 0;) {
+        ASSERT_EQ(run.size() % record, 0u);
+        for (std::size_t at = 0; at < run.size(); at += record, ++first)
+            numbers.push_back(std::stoi(run.substr(at + 1, 8)));
+    }
+    ASSERT_EQ(numbers.size(), kRecords + 2);
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        ASSERT_EQ(numbers[i], i == 4 ? 50005 : static_cast<int>(i + 1)) << i;
+    EXPECT_EQ(table_->recno(), 7u);
+    EXPECT_EQ(table_->getNumber(1), 7);
 }
 
 std::string modeName(const ::testing::TestParamInfo<OpenMode>& mode) {

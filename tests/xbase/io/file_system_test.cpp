@@ -55,6 +55,35 @@ TEST_P(FileSystemContract, ReadsWritesAndTruncates) {
     f->sync();
 }
 
+// In exclusive use the native file reads through a memory map and keeps the length itself:
+// reads must follow every write, growth far past the first map, truncation and regrowth.
+TEST_P(FileSystemContract, ExclusiveUseReadsFollowGrowthAndTruncation) {
+    fs().create(at("x.bin"), OpenMode::ReadWrite)->writeAt(0, "abcdef", 6);
+    auto f = fs().open(at("x.bin"), OpenMode::Exclusive);
+    char buf[8] = {};
+    ASSERT_EQ(f->readAt(2, buf, 8), 4u);
+    EXPECT_EQ(std::string(buf, 4), "cdef");
+    f->writeAt(1, "XY", 2);
+    const std::uint64_t far = 9u << 20;  // beyond the room the first map leaves
+    f->writeAt(far, "tail", 4);
+    EXPECT_EQ(f->size(), far + 4);
+    ASSERT_EQ(f->readAt(0, buf, 4), 4u);
+    EXPECT_EQ(std::string(buf, 4), "aXYd");
+    ASSERT_EQ(f->readAt(far - 2, buf, 8), 6u);
+    EXPECT_EQ(std::string(buf, 6), std::string("\0\0tail", 6));
+    f->truncate(3);
+    EXPECT_EQ(f->size(), 3u);
+    EXPECT_EQ(f->readAt(far, buf, 4), 0u);
+    ASSERT_EQ(f->readAt(0, buf, 8), 3u);
+    EXPECT_EQ(std::string(buf, 3), "aXY");
+    f->writeAt(5, "z", 1);
+    ASSERT_EQ(f->readAt(2, buf, 8), 4u);
+    EXPECT_EQ(std::string(buf, 4), std::string("Y\0\0z", 4));
+    f.reset();
+    auto again = fs().open(at("x.bin"), OpenMode::ReadOnly);
+    EXPECT_EQ(again->size(), 6u);
+}
+
 TEST_P(FileSystemContract, FindsNamesCaseBlindExactMatchWins) {
     fs().create(at("racnindx.nsx"), OpenMode::ReadWrite);
     fs().create(at("POPA.DBF"), OpenMode::ReadWrite);

@@ -204,7 +204,7 @@ TEST(NsxTreeBuild, BulkBuildGivesTheSameOrderAsInserts) {
             Model model(&less);
             while (model.size() < count)
                 model.insert(keys.next());
-            tree.build(std::vector<KeyEntry>(model.begin(), model.end()), 70000);
+            tree.build(SortedEntries(std::vector<KeyEntry>(model.begin(), model.end())), 70000);
             ASSERT_NO_FATAL_FAILURE(checkTree(tree, *file, format, alloc, model, keys));
             // Then keep updating the built tree.
             for (int i = 0; i < 300; ++i) {

@@ -107,12 +107,12 @@ void CdxTag::applyChange(std::uint32_t recno, const KeyChange& change) {
     }
 }
 
-std::vector<KeyEntry> CdxTag::entriesFor(RecordSource& source, const ProgressFn& progress) {
+SortedEntries CdxTag::entriesFor(RecordSource& source, const ProgressFn& progress) {
     requireMaker();
     return tagEntries(
         source,
         [this](std::uint32_t recno, std::string_view record) { return computeKey(recno, record); },
-        unique(), progress);
+        static_cast<std::size_t>(keyLength()), unique(), progress);
 }
 
 }  // namespace xbase

@@ -12,6 +12,7 @@
 #include "xbase/index/cdx/cdx_header.h"
 #include "xbase/index/key_change.h"
 #include "xbase/index/key_maker.h"
+#include "xbase/index/sorted_entries.h"
 #include "xbase/order.h"
 
 namespace xbase {
@@ -60,7 +61,7 @@ class CdxTag : public Order {
     void applyChange(std::uint32_t recno, const KeyChange& change);
     // For CdxFile: all (key, recno) entries the tag should hold for `source`, sorted, FOR and
     // UNIQUE applied. `progress` gets 0..100 over the records.
-    std::vector<KeyEntry> entriesFor(RecordSource& source, const ProgressFn& progress);
+    SortedEntries entriesFor(RecordSource& source, const ProgressFn& progress);
 
   private:
     std::optional<std::string> computeKey(std::uint32_t recno, std::string_view record) const;

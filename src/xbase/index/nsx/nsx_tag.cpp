@@ -109,12 +109,12 @@ void NsxTag::applyChange(std::uint32_t recno, const KeyChange& change) {
     saveRoot();
 }
 
-std::vector<KeyEntry> NsxTag::entriesFor(RecordSource& source, const ProgressFn& progress) {
+SortedEntries NsxTag::entriesFor(RecordSource& source, const ProgressFn& progress) {
     requireMaker();
     return tagEntries(
         source,
         [this](std::uint32_t recno, std::string_view record) { return computeKey(recno, record); },
-        unique(), progress);
+        static_cast<std::size_t>(keyLength()), unique(), progress);
 }
 
 void NsxTag::saveRoot() {

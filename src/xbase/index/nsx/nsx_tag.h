@@ -11,6 +11,7 @@
 #include "xbase/index/key_maker.h"
 #include "xbase/index/nsx/nsx_header.h"
 #include "xbase/index/nsx/nsx_tree.h"
+#include "xbase/index/sorted_entries.h"
 #include "xbase/order.h"
 
 namespace xbase::nsx {
@@ -56,7 +57,7 @@ class NsxTag : public Order {
     // For the file: applies a change from changeFor. REQUIRES: the write lock is held.
     void applyChange(std::uint32_t recno, const KeyChange& change);
     // For NsxFile: the entries the tag should hold for `source`, sorted, FOR and UNIQUE applied.
-    std::vector<KeyEntry> entriesFor(RecordSource& source, const ProgressFn& progress);
+    SortedEntries entriesFor(RecordSource& source, const ProgressFn& progress);
     // For NsxFile: writes the tree's root into the tag header when it moved.
     void saveRoot();
     // For NsxFile: re-reads the root from the tag header after another process changed the

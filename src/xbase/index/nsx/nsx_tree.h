@@ -27,6 +27,7 @@
 #include "xbase/index/nsx/nsx_page.h"
 #include "xbase/index/page_codec.h"
 #include "xbase/index/page_write_buffer.h"
+#include "xbase/index/sorted_entries.h"
 #include "xbase/order.h"
 
 namespace xbase::nsx {
@@ -61,7 +62,7 @@ class NsxTree {
     // Replaces the content by `sorted` (ascending, unique): the old pages are released, new
     // ones written in the order they fill, the root last. Leaves use the record-number width
     // of `maxRecno`.
-    void build(const std::vector<KeyEntry>& sorted, std::uint32_t maxRecno,
+    void build(const SortedEntries& sorted, std::uint32_t maxRecno,
                const ProgressFn& progress = {});
     // Frees every page, the root included. The tree must not be used afterwards.
     void releaseAll();

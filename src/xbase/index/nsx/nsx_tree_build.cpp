@@ -85,6 +85,10 @@ class NsxTree::Builder {
         if (!bytes)
             throw Error(t_.format_.path, "internal error: a built index page overflowed");
         t_.put(page, std::move(*bytes));
+        // The pages of a build are new and unreachable until the root is stored: they may go
+        // to the file whenever many have piled up.
+        if (t_.held_.size() >= kMaxHeldPages)
+            t_.held_.flush();
         return page;
     }
 
@@ -104,7 +108,7 @@ class NsxTree::Builder {
     std::size_t lastUpLevel_ = 0;
 };
 
-void NsxTree::build(const std::vector<KeyEntry>& sorted, std::uint32_t maxRecno,
+void NsxTree::build(const SortedEntries& sorted, std::uint32_t maxRecno,
                     const ProgressFn& progress) {
     releaseAll();
     // The pages are held back while the tree grows and go to the file in large runs once it is
@@ -114,8 +118,10 @@ void NsxTree::build(const std::vector<KeyEntry>& sorted, std::uint32_t maxRecno,
     try {
         Builder builder(*this, recnoWidthFor(maxRecno));
         int reported = -1;
+        KeyEntry e;
         for (std::size_t i = 0; i < sorted.size(); ++i) {
-            builder.add(sorted[i]);
+            sorted.get(i, e);
+            builder.add(e);
             const int percent = static_cast<int>(i * 100 / sorted.size());
             if (progress && percent != reported)
                 progress(reported = percent);
