@@ -51,6 +51,20 @@ TEST_P(TransactionTypeTest, UsedTypesAreProposedAndAStoredOneIsNotNew) {
     EXPECT_EQ(cnvvp(data.caches(), "03"), "03");
 }
 
+TEST_P(TransactionTypeTest, TheButtonShowsTheUsedTypesAndStoresTheAnswer) {
+    openOldClientTypes();
+    ui.queueTypes(false);
+    showTransactionTypes(*ctx);
+    ASSERT_EQ(ui.typeDialogs().size(), 1u);
+    std::vector<std::string> shown;
+    for (const auto& r : ui.typeDialogs()[0])
+        shown.push_back(r.vproiz + ">" + r.vprov);
+    EXPECT_EQ(shown, (std::vector<std::string>{"01>01", "02>02", "10>10", "11>11"}));
+    EXPECT_FALSE(storedTransactionType(data.caches(), "01").has_value());  // "Ne zapiši"
+    showTransactionTypes(*ctx);  // "Zapiši", the default
+    EXPECT_EQ(storedTransactionType(data.caches(), "01").value_or(""), "01");
+}
+
 TEST_P(TransactionTypeTest, APackageWithoutTypesHasNoRows) {
     books::PackageOptions package;
     package.omitTables = {"VSTR"};
