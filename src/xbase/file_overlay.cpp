@@ -151,12 +151,10 @@ bool FileOverlay::tryLock(std::uint64_t offset, std::uint64_t length, bool exclu
             return true;
         }
     }
+    // A shared range held back and now wanted exclusive is a second holding on the file; the
+    // first stays among the released ones, so that the end of the transaction lets go of both.
     if (!file_.doTryLock(offset, length, exclusive))
         return false;
-    released_.erase(
-        std::remove_if(released_.begin(), released_.end(),
-                       [&](const HeldLock& h) { return h.offset == offset && h.length == length; }),
-        released_.end());
     taken_.push_back({offset, length, exclusive});
     return true;
 }

@@ -82,6 +82,24 @@ TEST(IndexLock, HeldThroughoutOnlyWhileATransactionKeepsTheLock) {
     lock.unlockWrite();
 }
 
+// A read, then a write of the same index in one transaction: its end must let go of both.
+TEST(IndexLock, ReadThenWriteInATransactionLeavesNothingHeldAfterIt) {
+    FakeLockFile file("RACNINDX.CDX");
+    IndexLock lock(file, LockFamily::Cdx);
+    {
+        FileOverlay transaction(file, 1 << 20, {});
+        lock.lockRead();
+        lock.unlockRead();
+        lock.lockWrite();
+        lock.unlockWrite();
+        lock.lockRead();
+        lock.unlockRead();
+        transaction.detach();
+        transaction.releaseLocks();
+    }
+    EXPECT_TRUE(file.held.empty());
+}
+
 TEST(IndexLock, NestedCallsTakeTheFileOnce) {
     FakeLockFile file;
     IndexLock lock(file, LockFamily::Cdx);
