@@ -45,6 +45,10 @@ void File::unlock(std::uint64_t offset, std::uint64_t length) {
         doUnlock(offset, length);
 }
 
+bool File::unlockHeldBack(std::uint64_t offset, std::uint64_t length) const {
+    return overlay_ && overlay_->releaseHeldBack(offset, length);
+}
+
 void File::readExact(std::uint64_t offset, void* buffer, std::size_t n) {
     if (readAt(offset, buffer, n) != n) {
         throw CorruptionError(path(), offset, "unexpected end of file");

@@ -47,6 +47,9 @@ class File {
     bool tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive);
     // Releases exactly a range taken before.
     void unlock(std::uint64_t offset, std::uint64_t length);
+    // Whether a transaction holds back the release of exactly this range: it has stayed locked
+    // on the file since it was taken, so nobody else can have taken it meanwhile.
+    bool unlockHeldBack(std::uint64_t offset, std::uint64_t length) const;
 
     // Reads exactly n bytes or throws CorruptionError("unexpected end of file").
     void readExact(std::uint64_t offset, void* buffer, std::size_t n);
@@ -92,6 +95,9 @@ class FileSystem {
     // Makes the folder's entries (created, renamed, removed names) durable; a no-op where the
     // storage has no such notion.
     virtual void syncFolder(const std::filesystem::path& folder) = 0;
+    // Whether different files of this system may be synced from different threads at the same
+    // time (each File still by one thread). Off unless a system says so.
+    virtual bool syncsConcurrently() const { return false; }
 
     // The real file system of the machine.
     static FileSystem& native();

@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint64_t kNoCut = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t B = FileOverlay::kBlockSize;
 constexpr std::size_t kMostPerWrite = 1 << 20;
+constexpr std::uint64_t kJoinedReadBlocks = 8;
 
 }  // namespace
 
@@ -53,12 +54,15 @@ void FileOverlay::readStoredRange(std::uint64_t offset, char* out, std::size_t n
     std::memset(out + got, 0, n - got);
 }
 
-std::string& FileOverlay::blockFor(std::uint64_t index) {
+std::string& FileOverlay::blockFor(std::uint64_t index, const char* stored) {
     auto it = blocks_.find(index);
     if (it != blocks_.end())
         return it->second;
     std::string block(B, '\0');
-    readStoredRange(index * B, block.data(), B);
+    if (stored != nullptr)
+        std::memcpy(block.data(), stored, B);
+    else
+        readStoredRange(index * B, block.data(), B);
     // While nothing was cut, what was just read is the original: the journal will want it.
     if (cutAt_ == kNoCut && index * B < originalSize_ && !journaled_.count(index))
         originals_.emplace(index, block);
@@ -98,6 +102,19 @@ void FileOverlay::write(std::uint64_t offset, const void* data, std::size_t n) {
     const auto* in = static_cast<const char*>(data);
     std::uint64_t pos = offset;
     const std::uint64_t end = offset + n;
+    // A small write over several blocks the overlay does not hold yet (an index page larger
+    // than a block) reads them from the file in one call.
+    const std::uint64_t first = offset / B;
+    const std::uint64_t count = n == 0 ? 0 : (end - 1) / B - first + 1;
+    if (count > 1 && count <= kJoinedReadBlocks) {
+        const auto held = blocks_.lower_bound(first);
+        if (held == blocks_.end() || held->first >= first + count) {
+            stored_.resize(static_cast<std::size_t>(count * B));
+            readStoredRange(first * B, stored_.data(), stored_.size());
+            for (std::uint64_t i = 0; i < count; ++i)
+                blockFor(first + i, stored_.data() + i * B);
+        }
+    }
     while (pos < end) {
         const std::uint64_t index = pos / B;
         const std::uint64_t inBlock = pos - index * B;
@@ -135,12 +152,10 @@ bool FileOverlay::tryLock(std::uint64_t offset, std::uint64_t length, bool exclu
             return true;
         }
     }
+    // A shared range held back and now wanted exclusive is a second holding on the file; the
+    // first stays among the released ones, so that the end of the transaction lets go of both.
     if (!file_.doTryLock(offset, length, exclusive))
         return false;
-    released_.erase(
-        std::remove_if(released_.begin(), released_.end(),
-                       [&](const HeldLock& h) { return h.offset == offset && h.length == length; }),
-        released_.end());
     taken_.push_back({offset, length, exclusive});
     return true;
 }
@@ -155,6 +170,11 @@ void FileOverlay::unlock(std::uint64_t offset, std::uint64_t length) {
         taken_.erase(it);
     }
     released_.push_back(held);
+}
+
+bool FileOverlay::releaseHeldBack(std::uint64_t offset, std::uint64_t length) const {
+    return std::any_of(released_.begin(), released_.end(),
+                       [&](const HeldLock& h) { return h.offset == offset && h.length == length; });
 }
 
 void FileOverlay::releaseLocks() {

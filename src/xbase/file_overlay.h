@@ -62,6 +62,8 @@ class FileOverlay {
     void truncate(std::uint64_t size);
     bool tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive);
     void unlock(std::uint64_t offset, std::uint64_t length);
+    // Whether an unlock of exactly this range is held back (the range is still locked).
+    bool releaseHeldBack(std::uint64_t offset, std::uint64_t length) const;
 
     // Regions of the original file that apply() would overwrite or cut and that no earlier
     // call returned, ascending; reading them from the stored file gives the original bytes.
@@ -92,7 +94,9 @@ class FileOverlay {
     };
 
     void touch();
-    std::string& blockFor(std::uint64_t index);
+    // The held block `index`, made from `stored` (the stored block's bytes) or read from the
+    // file when the overlay does not hold it yet.
+    std::string& blockFor(std::uint64_t index, const char* stored = nullptr);
     void readStoredRange(std::uint64_t offset, char* out, std::size_t n);
 
     File& file_;
@@ -108,6 +112,7 @@ class FileOverlay {
     std::map<std::uint64_t, std::string> originals_;  // first-read original blocks, not journaled
     std::vector<HeldLock> taken_;     // ranges locked while attached and not unlocked since
     std::vector<HeldLock> released_;  // ranges unlocked while attached: still locked on the file
+    std::string stored_;              // stored blocks read for one write
 };
 
 }  // namespace xbase

@@ -308,23 +308,26 @@ Order& IndexedTable::createTag(const std::filesystem::path& indexPath, const Ind
     return tag;
 }
 
+IndexedTable::WholeTableLock::~WholeTableLock() {
+    try {
+        table->unlockWhole();
+    } catch (...) {
+    }
+}
+
+IndexedTable::WholeTableLock IndexedTable::lockWholeFor(const std::string& what) {
+    if (!table_->tryLockWhole()) {
+        throw LockError(table_->path(), "a tag can be " + what +
+                                            " only while no other user is "
+                                            "writing to the table (the table lock is taken)");
+    }
+    return WholeTableLock{table_.get()};
+}
+
 Order& IndexedTable::createTagNow(const std::filesystem::path& indexPath, const IndexTagSpec& spec,
                                   const ProgressFn& progress) {
     // In shared use nobody else may be writing while a tag is built from the records.
-    if (!table_->tryLockWhole()) {
-        throw LockError(table_->path(),
-                        "a tag can be created only while no other user is "
-                        "writing to the table (the table lock is taken)");
-    }
-    struct Unlock {
-        DbfTable& table;
-        ~Unlock() {
-            try {
-                table.unlockWhole();
-            } catch (...) {
-            }
-        }
-    } unlock{*table_};
+    const WholeTableLock whole = lockWholeFor("created");
     const auto full = besideTable(indexPath);
     IndexFile* file = findOpen(full);
     if (file == nullptr) {
@@ -366,6 +369,28 @@ Order& IndexedTable::createTagNow(const std::filesystem::path& indexPath, const 
     }
     table_->go(recno);
     return tag;
+}
+
+void IndexedTable::deleteTag(const std::filesystem::path& indexPath, std::string_view name) {
+    if (transaction_ != nullptr) {
+        deleteTagNow(indexPath, name);
+        return;
+    }
+    Transaction own({this});
+    own.begin();
+    deleteTagNow(indexPath, name);
+    own.commit();
+}
+
+void IndexedTable::deleteTagNow(const std::filesystem::path& indexPath, std::string_view name) {
+    // Another user's write would look for the tag's keys while it goes.
+    const WholeTableLock whole = lockWholeFor("deleted");
+    IndexFile& file = openIndex(indexPath);
+    const Order* victim = file.findTag(name);
+    if (victim != nullptr && table_->order() == victim) {
+        table_->setOrder(nullptr);
+    }
+    file.deleteTag(name);
 }
 
 void IndexedTable::pack(const ProgressFn& progress) {

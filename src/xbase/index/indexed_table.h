@@ -102,6 +102,11 @@ class IndexedTable : private RecordSource, public Transactional {
                      std::string_view keyExpression, const ProgressFn& progress = {});
     Order& createTag(const std::filesystem::path& indexPath, const IndexTagSpec& spec,
                      const ProgressFn& progress = {});
+    // Removes the tag `name` from the open index file `indexPath` (opening it when it is not
+    // open), in shared use under the whole-table lock like createTag (LockError while another
+    // user holds a record). Throws xbase::Error when the file has no such tag. A current order
+    // on that tag gives way to the natural order; references to the tag become invalid.
+    void deleteTag(const std::filesystem::path& indexPath, std::string_view name);
     // Packs the table (exclusive use); every open index file, hidden ones too, is rebuilt.
     void pack(const ProgressFn& progress = {});
 
@@ -135,6 +140,14 @@ class IndexedTable : private RecordSource, public Transactional {
     void refuseInTransaction(const std::string& what) const;
     Order& createTagNow(const std::filesystem::path& indexPath, const IndexTagSpec& spec,
                         const ProgressFn& progress);
+    void deleteTagNow(const std::filesystem::path& indexPath, std::string_view name);
+    // Takes the whole-table lock for a change of a tag (LockError naming `what` when another
+    // user holds a record); the returned guard releases it.
+    struct WholeTableLock {
+        DbfTable* table;
+        ~WholeTableLock();
+    };
+    WholeTableLock lockWholeFor(const std::string& what);
     void packNow(const ProgressFn& progress);
 
     // RecordSource over the table, for builds.

@@ -285,6 +285,9 @@ class NativeFileSystem final : public FileSystem {
             throw Error(name, "cannot flush the folder: " + systemMessage(err));
     }
 
+    // Each fdatasync works on its own descriptor; the kernel flushes them side by side.
+    bool syncsConcurrently() const override { return true; }
+
     void remove(const std::filesystem::path& path) override {
         std::error_code ec;
         if (!std::filesystem::remove(find(path).value_or(path), ec) || ec)

@@ -57,12 +57,20 @@ std::string encodeFile(const FileEntry& entry) {
 }
 
 std::string encodeImage(std::uint32_t file, std::uint64_t offset, std::string_view bytes) {
-    std::string payload;
-    payload.reserve(bytes.size() + 12);
-    put(payload, file, 4);
-    put(payload, offset, 8);
-    payload.append(bytes);
-    return record(kImage, payload);
+    std::string out;
+    appendImage(out, file, offset, bytes);
+    return out;
+}
+
+void appendImage(std::string& out, std::uint32_t file, std::uint64_t offset,
+                 std::string_view bytes) {
+    const std::size_t start = out.size();
+    out.push_back(static_cast<char>(kImage));
+    put(out, bytes.size() + 12, 4);
+    put(out, file, 4);
+    put(out, offset, 8);
+    out.append(bytes);
+    put(out, crc32(std::string_view(out).substr(start)), 4);
 }
 
 std::string encodeLink(std::string_view path) {

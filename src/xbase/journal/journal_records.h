@@ -49,6 +49,9 @@ struct Journal {
 
 std::string encodeFile(const FileEntry& entry);
 std::string encodeImage(std::uint32_t file, std::uint64_t offset, std::string_view bytes);
+// Appends encodeImage(file, offset, bytes) to `out` without an intermediate copy.
+void appendImage(std::string& out, std::uint32_t file, std::uint64_t offset,
+                 std::string_view bytes);
 std::string encodeLink(std::string_view path);
 std::string encodeLinkFile(std::string_view journalPath);
 

@@ -1,7 +1,9 @@
 #include "xbase/journal/transaction.h"
 
 #include <algorithm>
+#include <exception>
 #include <random>
+#include <thread>
 
 #include "xbase/error.h"
 #include "xbase/journal/journal_records.h"
@@ -12,6 +14,7 @@ namespace xbase {
 namespace {
 
 constexpr std::size_t kJournalChunk = 4u << 20;
+constexpr std::size_t kKeptBuffer = 1u << 20;
 
 std::string upper(std::string text) {
     for (char& c : text) {
@@ -144,7 +147,9 @@ void Transaction::openJournal() {
 void Transaction::writeJournal() {
     openJournal();
     const auto folder = journalPath_.parent_path();
-    std::string buffer;
+    // Kept between calls: a commit then neither grows nor faults in a fresh buffer.
+    std::string& buffer = journalBuffer_;
+    buffer.clear();
     auto flush = [&] {
         journal_->writeAt(journalSize_, buffer.data(), buffer.size());
         journalSize_ += buffer.size();
@@ -167,7 +172,7 @@ void Transaction::writeJournal() {
             e.number = described_++;
         }
     }
-    std::string bytes;
+    std::string& bytes = originalBuffer_;
     for (auto& e : files_) {
         FileOverlay& overlay = *e.overlay;
         const auto regions = overlay.unjournaledRegions();
@@ -177,7 +182,7 @@ void Transaction::writeJournal() {
                     std::min<std::uint64_t>(kJournalChunk, region.offset + region.length - at));
                 bytes.resize(n);
                 bytes.resize(overlay.readOriginal(at, bytes.data(), n));
-                buffer += journal::encodeImage(static_cast<std::uint32_t>(e.number), at, bytes);
+                journal::appendImage(buffer, static_cast<std::uint32_t>(e.number), at, bytes);
                 at += n;
                 if (buffer.size() >= kJournalChunk)
                     flush();
@@ -186,6 +191,11 @@ void Transaction::writeJournal() {
         overlay.markJournaled(regions);
     }
     flush();
+    // What a large write-out needed is not kept for the small commits that usually follow.
+    for (std::string* kept : {&buffer, &bytes}) {
+        if (kept->capacity() > kKeptBuffer)
+            std::string().swap(*kept);
+    }
     if (options_.durability == Durability::Power)
         journal_->sync();
 }
@@ -207,6 +217,46 @@ void Transaction::writeOut() {
     writingOut_ = false;
 }
 
+void Transaction::syncWritten() {
+    std::vector<FileOverlay*> written;
+    for (int order = 0; order < 3; ++order) {
+        for (auto& e : files_) {
+            if (e.order == order && e.overlay->touched())
+                written.push_back(e.overlay.get());
+        }
+    }
+    if (written.size() < 2 || !fs_.syncsConcurrently()) {
+        for (FileOverlay* overlay : written)
+            overlay->syncStored();
+        return;
+    }
+    // Each flush waits for the disk on its own: side by side they cost about the slowest one.
+    std::vector<std::exception_ptr> failures(written.size());
+    auto syncOne = [&](std::size_t i) {
+        try {
+            written[i]->syncStored();
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t i = 1; i < written.size(); ++i)
+            helpers.emplace_back(syncOne, i);
+    } catch (...) {
+        // No thread to spare: the remaining files are flushed here.
+        for (std::size_t i = helpers.size() + 1; i < written.size(); ++i)
+            syncOne(i);
+    }
+    syncOne(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
 void Transaction::commit() {
     if (!active_)
         throw Error(journalPath_.string(), "no transaction is active");
@@ -218,14 +268,8 @@ void Transaction::commit() {
             dirty = dirty || e.overlay->dirty();
         if (dirty) {
             writeOut();
-            if (options_.durability == Durability::Power) {
-                for (int order = 0; order < 3; ++order) {
-                    for (auto& e : files_) {
-                        if (e.order == order && e.overlay->touched())
-                            e.overlay->syncStored();
-                    }
-                }
-            }
+            if (options_.durability == Durability::Power)
+                syncWritten();
             // The transaction is done once the journal no longer describes it.
             journal_->truncate(0);
             journalSize_ = 0;

@@ -79,6 +79,9 @@ class Transaction {
     // Journal first, then the files: what commit and an early write-out share.
     void writeOut();
     void writeJournal();
+    // Makes every file the transaction wrote durable (side by side where the file system
+    // allows it).
+    void syncWritten();
     void openJournal();
     void makeLinks();
     void closeJournal() noexcept;
@@ -96,6 +99,8 @@ class Transaction {
     std::vector<std::filesystem::path> links_;
     std::vector<std::unique_ptr<File>> linkFiles_;
     std::vector<Enlisted> files_;
+    std::string journalBuffer_;   // journal bytes not yet written
+    std::string originalBuffer_;  // original bytes of one region being journaled
     bool active_ = false;
     bool writingOut_ = false;
 };

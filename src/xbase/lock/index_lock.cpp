@@ -22,6 +22,14 @@ std::vector<LockRange> indexLockRanges(LockFamily family, const LockPolicy& poli
 IndexLock::IndexLock(File& index, LockFamily family, LockPolicy policy)
     : file_(index), ranges_(indexLockRanges(family, policy)), policy_(policy) {}
 
+bool IndexLock::releaseHeldBack() const {
+    for (const LockRange& r : ranges_) {
+        if (!file_.unlockHeldBack(r.offset, r.length))
+            return false;
+    }
+    return true;
+}
+
 IndexLock::~IndexLock() {
     if (physical_)
         unlockAllQuietly(file_, ranges_);
@@ -29,8 +37,10 @@ IndexLock::~IndexLock() {
 
 void IndexLock::lockRead() {
     if (!held()) {
+        const bool kept = releaseHeldBack();
         lockAllWaiting(file_, ranges_, false, policy_, "index read lock");
         physical_ = true;
+        throughout_ = kept;
     }
     ++readDepth_;
 }
@@ -39,8 +49,10 @@ void IndexLock::lockWrite() {
     if (writeDepth_ == 0) {
         if (readDepth_ > 0)
             throw Error(file_.path(), "index write lock requested while a read lock is held");
+        const bool kept = releaseHeldBack();
         lockAllWaiting(file_, ranges_, true, policy_, "index write lock");
         physical_ = true;
+        throughout_ = kept;
     }
     ++writeDepth_;
 }

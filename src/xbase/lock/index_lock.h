@@ -39,9 +39,15 @@ class IndexLock {
 
     bool readLocked() const { return readDepth_ > 0; }
     bool writeLocked() const { return writeDepth_ > 0; }
+    // Whether the lock now held has stayed on the file since the previous hold ended (a
+    // transaction held its release back), so no other program can have written the index in
+    // between: what was read under the previous hold is still current.
+    bool heldThroughout() const { return throughout_; }
 
   private:
     bool held() const { return readDepth_ + writeDepth_ > 0; }
+    // Whether the file holds back the release of every range (see File::unlockHeldBack).
+    bool releaseHeldBack() const;
     void releaseIfIdle();
 
     File& file_;
@@ -50,6 +56,7 @@ class IndexLock {
     int readDepth_ = 0;
     int writeDepth_ = 0;
     bool physical_ = false;  // whether ranges_ are locked on the file
+    bool throughout_ = false;
 };
 
 }  // namespace xbase

@@ -97,6 +97,29 @@ TEST_P(WriteUnitTest, SharedTagCreationWaitsForNoOtherWriter) {
     EXPECT_FALSE(mine->table().eof());
 }
 
+// Deleting a tag takes the same lock: another user's record write must not find it half gone.
+TEST_P(WriteUnitTest, SharedTagDeletionWaitsForNoOtherWriter) {
+    makeItems();
+    auto mine = IndexedTable::open("/t/ITEMS.DBF", options(OpenMode::ReadWrite));
+    auto theirs = IndexedTable::open("/t/ITEMS.DBF", options(OpenMode::ReadWrite));
+    mine->setOrder("CODE");
+    theirs->table().go(1);
+    theirs->table().edit();
+    EXPECT_THROW(mine->deleteTag(index(), "CODE"), LockError);
+    EXPECT_EQ(mine->orderPosition("CODE"), 1u);
+    theirs->table().commit();
+    mine->deleteTag(index(), "CODE");
+    EXPECT_EQ(mine->orderPosition("CODE"), 0u);
+    EXPECT_EQ(mine->currentOrder(), 0u);
+    EXPECT_THROW(mine->deleteTag(index(), "CODE"), Error);
+    // The other user's next write no longer keeps a key for the tag.
+    theirs->table().go(2);
+    theirs->table().setText(1, "Z9");
+    theirs->table().commit();
+    auto fresh = IndexedTable::open("/t/ITEMS.DBF", options(OpenMode::ReadOnly));
+    EXPECT_EQ(fresh->openIndex(index()).tagCount(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, WriteUnitTest, ::testing::Values(IndexKind::Cdx, IndexKind::Nsx),
                          [](const ::testing::TestParamInfo<IndexKind>& param) {
                              return std::string(param.param == IndexKind::Nsx ? "nsx" : "cdx");

@@ -217,6 +217,32 @@ TEST_P(TransactionTest, OtherUsersWaitForTheWholeTransaction) {
     EXPECT_TRUE(theirs->table().seek("249999"));
 }
 
+// While a transaction keeps an index lock nobody else can write the index, so its accesses
+// skip re-reading the file's counters; the next transaction must still see what another user
+// wrote between the two.
+TEST_P(TransactionTest, NextTransactionSeesWhatAnotherUserWroteBetween) {
+    makeDocs(fs, "/books", kind(), 10);
+    auto mine = open(fs, OpenMode::ReadWrite);
+    auto theirs = open(fs, OpenMode::ReadWrite);
+    const auto appendOne = [](IndexedTable& t, int ctrl) {
+        t.table().append();
+        t.table().setText(1, std::to_string(ctrl));
+        t.table().commit();
+    };
+    Transaction txn({mine.get()});
+    for (int round = 0; round < 3; ++round) {
+        txn.begin();
+        for (int i = 0; i < 5; ++i)
+            appendOne(*mine, 249000 + round * 10 + i);
+        txn.commit();
+        appendOne(*theirs, 248000 + round);
+    }
+    expectIndexesFresh(*mine);
+    mine->setOrder("KEY");
+    EXPECT_TRUE(mine->table().seek("248002"));
+    EXPECT_EQ(mine->table().recordCount(), 28u);
+}
+
 // A write that fails during the commit rolls everything back and the caller hears of it.
 TEST_P(TransactionTest, FailingWriteDuringCommitRollsBack) {
     makeDocs(fs, "/books", kind(), 20);

@@ -4,6 +4,7 @@
 
 #include "fake_lock_file.h"
 #include "xbase/error.h"
+#include "xbase/file_overlay.h"
 #include "xbase/lock/lock_guards.h"
 
 namespace xbase {
@@ -52,6 +53,50 @@ TEST(IndexLock, NsxSecondByteHeldElsewhereTimesOutHoldingNothing) {
     IndexLock lock(file, LockFamily::Nsx, noWait());
     EXPECT_THROW(lock.lockRead(), LockError);
     EXPECT_FALSE(lock.readLocked());
+    EXPECT_TRUE(file.held.empty());
+}
+
+// Only a lock whose release a transaction held back has stayed on the file in between.
+TEST(IndexLock, HeldThroughoutOnlyWhileATransactionKeepsTheLock) {
+    FakeLockFile file("RACNINDX.NSX");
+    IndexLock lock(file, LockFamily::Nsx);
+    lock.lockWrite();
+    lock.unlockWrite();
+    lock.lockRead();
+    EXPECT_FALSE(lock.heldThroughout());
+    lock.unlockRead();
+    {
+        FileOverlay transaction(file, 1 << 20, {});
+        lock.lockWrite();
+        EXPECT_FALSE(lock.heldThroughout());
+        lock.unlockWrite();
+        lock.lockRead();
+        EXPECT_TRUE(lock.heldThroughout());
+        lock.unlockRead();
+        transaction.detach();
+        transaction.releaseLocks();
+    }
+    EXPECT_TRUE(file.held.empty());
+    lock.lockWrite();
+    EXPECT_FALSE(lock.heldThroughout());
+    lock.unlockWrite();
+}
+
+// A read, then a write of the same index in one transaction: its end must let go of both.
+TEST(IndexLock, ReadThenWriteInATransactionLeavesNothingHeldAfterIt) {
+    FakeLockFile file("RACNINDX.CDX");
+    IndexLock lock(file, LockFamily::Cdx);
+    {
+        FileOverlay transaction(file, 1 << 20, {});
+        lock.lockRead();
+        lock.unlockRead();
+        lock.lockWrite();
+        lock.unlockWrite();
+        lock.lockRead();
+        lock.unlockRead();
+        transaction.detach();
+        transaction.releaseLocks();
+    }
     EXPECT_TRUE(file.held.empty());
 }
 

@@ -9,6 +9,7 @@
 
 #include "xbase/error.h"
 #include "xbase/file.h"
+#include "xbase/file_overlay.h"
 #include "xbase/lock/index_lock.h"
 #include "xbase/lock/table_locks.h"
 
@@ -120,6 +121,26 @@ TEST_F(NativeLocks, IndexReadersShareAndWritersExclude) {
 // One open file taking overlapping ranges (a shared index read under its own write lock, a
 // record byte inside a held table range): each range stays held, whole and as strong as it was
 // taken, until it is released itself.
+// An index read, then a write in one transaction: once it ends another program may write.
+TEST_F(NativeLocks, TransactionThatReadThenWroteAnIndexLetsOthersWriteAfterIt) {
+    auto mine = open();
+    auto theirs = open();
+    IndexLock a(*mine, LockFamily::Nsx, quick());
+    IndexLock b(*theirs, LockFamily::Nsx, quick());
+    {
+        FileOverlay transaction(*mine, 1 << 20, {});
+        a.lockRead();
+        a.unlockRead();
+        a.lockWrite();
+        a.unlockWrite();
+        EXPECT_THROW(b.lockRead(), LockError);
+        transaction.detach();
+        transaction.releaseLocks();
+    }
+    b.lockWrite();
+    b.unlockWrite();
+}
+
 TEST_F(NativeLocks, OverlappingRangesOfOneFileKeepEachOther) {
     auto ours = open();
     auto other = open();

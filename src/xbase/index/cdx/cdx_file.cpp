@@ -62,7 +62,10 @@ CdxFile::Access::Access(CdxFile& file, bool write) : file_(file), write_(write) 
         if (write_ && file_.writeDepth_++ > 0) {
             return;
         }
-        file_.refresh();
+        // Nobody can have written the file while our lock stayed on it.
+        if (!file_.lock_ || !file_.lock_->heldThroughout()) {
+            file_.refresh();
+        }
     } catch (...) {
         if (write_) {
             --file_.writeDepth_;
@@ -267,7 +270,7 @@ void CdxFile::refresh() {
         dropCaches();
         load();
     }
-    fileEnd_ = std::max(fileEnd_, roundUp(file_->size()));
+    // An unchanged counter leaves the size to allocate(), which reads it before it extends.
 }
 
 void CdxFile::dropCaches() {

@@ -11,8 +11,6 @@ namespace xbase::nsx {
 
 namespace {
 
-constexpr std::size_t kCountersSize = 14;  // signature .. file size: what changes per write
-
 std::string upperAscii(std::string_view text) {
     std::string out(text);
     for (auto& c : out)
@@ -44,7 +42,9 @@ NsxFile::Access::Access(NsxFile& file, bool write) : file_(file), write_(write) 
     try {
         if (write_ && file_.writeDepth_++ > 0)
             return;
-        file_.refresh();
+        // Nobody can have written the file while our lock stayed on it.
+        if (!file_.lock_ || !file_.lock_->heldThroughout())
+            file_.refresh();
     } catch (...) {
         if (write_)
             --file_.writeDepth_;
@@ -126,6 +126,7 @@ void NsxFile::load() {
     file_->readExact(0, bytes.data(), bytes.size());
     header_ = FileHeader::parse(path(), bytes);
     header_.fileSize = checkedFileSize(header_.fileSize);
+    std::copy_n(bytes.begin(), kCountersSize, seen_.begin());
     // Tags whose header is unchanged keep their objects, so orders held by callers stay valid.
     std::vector<std::unique_ptr<NsxTag>> previous;
     previous.swap(tags_);
@@ -190,13 +191,21 @@ std::unique_ptr<NsxTag> NsxFile::makeTag(const std::string& name, PageId page,
 void NsxFile::refresh() {
     if (!lock_)
         return;
+    // Every writer changes the counters: while they hold what this object last read or wrote,
+    // nothing else needs reading.
+    std::array<std::uint8_t, kCountersSize> counters{};
+    file_->readExact(0, counters.data(), counters.size());
+    if (counters == seen_)
+        return;
     std::vector<std::uint8_t> bytes(kPageSize);
     file_->readExact(0, bytes.data(), bytes.size());
     FileHeader now = FileHeader::parse(path(), bytes);
     now.fileSize = checkedFileSize(now.fileSize);
     if (now.version == header_.version && now.freePage == header_.freePage &&
-        now.fileSize == header_.fileSize)
+        now.fileSize == header_.fileSize) {
+        std::copy_n(bytes.begin(), kCountersSize, seen_.begin());
         return;
+    }
     // Another program changed the file: its tags may have come, gone or moved.
     load();
 }
@@ -218,6 +227,7 @@ void NsxFile::finishWrite() {
 void NsxFile::writeHeader() {
     const auto bytes = header_.serialize();
     file_->writeAt(0, bytes.data(), directoryChanged_ ? bytes.size() : kCountersSize);
+    std::copy_n(bytes.begin(), kCountersSize, seen_.begin());
     directoryChanged_ = false;
     headerDirty_ = false;
 }

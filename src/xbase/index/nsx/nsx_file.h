@@ -13,6 +13,7 @@
 // Damaged files throw CorruptionError and are never written by reads. New files are written in
 // the byte-offset ('i') variant; the page-number variant is read and updated in place.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -168,6 +169,7 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
     PreparedWrite<Access> prepared_;  // a record write prepared but not yet applied
     std::unique_ptr<IndexLock> lock_;
     FileHeader header_;
+    std::array<std::uint8_t, kCountersSize> seen_{};  // page 0's counters as last read or written
     std::vector<std::unique_ptr<NsxTag>> tags_;
     std::vector<std::unique_ptr<NsxTag>> retired_;  // replaced by a reload; kept until closing
     int writeDepth_ = 0;

@@ -16,6 +16,8 @@ inline constexpr std::size_t kMaxTags = 50;
 inline constexpr std::size_t kMaxTagName = 11;
 inline constexpr std::size_t kMaxExpression = 256;
 inline constexpr std::uint32_t kNoFreePage = 0xFFFFFFFF;
+// Page 0 from the signature to the file size: the bytes every write changes.
+inline constexpr std::size_t kCountersSize = 14;
 
 // Key types, as stored.
 inline constexpr std::uint16_t kTypeLong = 0x0002;
