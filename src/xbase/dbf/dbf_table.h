@@ -225,7 +225,10 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
     void flushForTransaction() override;
     // Re-reads the header and the current record; a change being edited is dropped.
     void reloadAfterRollback() override;
-    void joinTransaction(Transaction* transaction) override { transaction_ = transaction; }
+    void joinTransaction(Transaction* transaction) override {
+        transaction_ = transaction;
+        appendedInTransaction_ = 0;
+    }
     // In shared use takes the header lock, which then stays until the transaction ends, so that
     // every writer takes the table's locks in one order (header, records, index files).
     void lockForTransaction() override;
@@ -320,6 +323,10 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
     std::string blank_;  // the blank record of this table
     State state_ = State::Browse;
     std::uint32_t lockedRecno_ = 0;
+    // The first record appended in the active transaction (0: none). Nobody else can reach
+    // such records before the commit (the transaction holds the append lock, and the file's
+    // count does not include them), so they are written without record locks.
+    std::uint32_t appendedInTransaction_ = 0;
 
     // read cache: whole records read in one call while reading in sequence
     std::string cache_;

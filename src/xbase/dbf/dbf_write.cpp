@@ -31,7 +31,8 @@ void DbfTable::edit() {
     checkWritable();
     if (eof_)
         throw Error(path_, "there is no current record to change (end of file)");
-    if (locks_) {
+    const bool ownNewRecord = appendedInTransaction_ != 0 && recno_ >= appendedInTransaction_;
+    if (locks_ && !ownNewRecord) {
         if (lockedRecno_ != recno_) {
             releaseRecordLock();
             locks_->lockRecord(recno_);  // waits while another user holds it
@@ -105,9 +106,14 @@ void DbfTable::append() {
         file_->readExact(0, head.data(), head.size());
         refreshCount();
         const std::uint32_t recno = std::max(bytes::getLe(head, 4, 4), count_) + 1;
-        if (!locks_->tryLockRecord(recno))
-            throw LockError(path_, "new record " + std::to_string(recno) + " is locked");
-        lockedRecno_ = recno;
+        if (transaction_ != nullptr) {
+            if (appendedInTransaction_ == 0)
+                appendedInTransaction_ = recno;
+        } else {
+            if (!locks_->tryLockRecord(recno))
+                throw LockError(path_, "new record " + std::to_string(recno) + " is locked");
+            lockedRecno_ = recno;
+        }
         std::string out = storedForm(blank);
         out.push_back(kEndOfFile);
         file_->writeAt(recordOffset(recno), out.data(), out.size());
