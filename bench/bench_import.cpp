@@ -9,7 +9,6 @@
 
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <zip.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <string>
 
 #include "books/books_builder.h"
+#include "books/package_archive.h"
 #include "kvo/acquisition/string_decoder.h"
 #include "kvo/import/import_run.h"
 #include "kvo/store/company_load.h"
@@ -93,22 +93,6 @@ void appendInvoices(const fs::path& racnFile, const fs::path& racpFile, std::uin
     }
 }
 
-void zipFolder(const fs::path& folder, const fs::path& zipPath, const std::string& password) {
-    int code = 0;
-    zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (za == nullptr)
-        throw std::runtime_error("cannot create " + zipPath.string());
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        zip_source_t* source = zip_source_file(za, entry.path().c_str(), 0, -1);
-        const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        zip_file_set_encryption(za, static_cast<zip_uint64_t>(index), ZIP_EM_TRAD_PKWARE,
-                                password.c_str());
-    }
-    if (zip_close(za) != 0)
-        throw std::runtime_error(std::string("cannot write the package: ") + zip_strerror(za));
-}
-
 // The peak resident size of this process in KiB since the last reset.
 long peakKiB() {
     std::ifstream status("/proc/self/status");
@@ -158,7 +142,7 @@ int main(int argc, char** argv) {
     }
     const std::string password = "bench-package-password";
     const DecoderKey key{0x1357, 0x2468, 0x0101};
-    zipFolder(dir / "client", dir / "paket.zip", password);
+    books::zipPackage(dir / "client", dir / "paket.zip", password);
     std::printf("books: %u existing lines, package of %u invoices (%u lines), built in %.1f s\n",
                 existing, invoices, invoices * kLinesPerInvoice, seconds(start));
     std::fflush(stdout);

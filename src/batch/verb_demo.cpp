@@ -1,5 +1,4 @@
 #include <stdlib.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <iostream>
@@ -8,6 +7,7 @@
 
 #include "batch/verbs.h"
 #include "books/books_builder.h"
+#include "books/package_archive.h"
 #include "kvo/acquisition/string_decoder.h"
 #include "kvo/settings/global_settings.h"
 #include "kvo/settings/ini_file.h"
@@ -39,36 +39,6 @@ DemoSecret makeSecret() {
     std::uniform_int_distribution<int> part(1, 0x7FFF);
     secret.key = DecoderKey{part(random), part(random), part(random)};
     return secret;
-}
-
-// Zips every file of `folder` into `zipPath`, each entry locked with `password`.
-void zipFolder(const fs::path& folder, const fs::path& zipPath, const std::string& password) {
-    int code = 0;
-    zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (za == nullptr)
-        throw std::runtime_error("cannot create " + zipPath.string());
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (!entry.is_regular_file())
-            continue;
-        const std::string name = entry.path().filename().string();
-        zip_source_t* source = zip_source_file(za, entry.path().c_str(), 0, -1);
-        const zip_int64_t index =
-            source == nullptr ? -1 : zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0 || zip_file_set_encryption(za, static_cast<zip_uint64_t>(index),
-                                                 ZIP_EM_TRAD_PKWARE, password.c_str()) != 0) {
-            const std::string error = zip_strerror(za);
-            if (index < 0 && source != nullptr)
-                zip_source_free(source);
-            zip_discard(za);
-            throw std::runtime_error("cannot add " + name + " to " + zipPath.string() + ": " +
-                                     error);
-        }
-    }
-    if (zip_close(za) != 0) {
-        const std::string error = zip_strerror(za);
-        zip_discard(za);
-        throw std::runtime_error("cannot write " + zipPath.string() + ": " + error);
-    }
 }
 
 }  // namespace
@@ -109,7 +79,7 @@ int runDemo(const Options& options, const fs::path& programFolder, std::ostream&
         const fs::path client = dir / "client" / folder;
         books::buildClientPackage(client, package);
         const fs::path zip = dir / (std::string(folder) + ".zip");
-        zipFolder(client, zip, secret.password);
+        books::zipPackage(client, zip, secret.password);
 
         out << "=== " << folder << " (" << (package.kind == IndexKind::Cdx ? "CDX" : "NSX")
             << ") ===" << std::endl;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "batch/verbs.h"
+#include "batch_test_support.h"
 #include "books/books_builder.h"
 #include "kvo/acquisition/string_decoder.h"
 #include "kvo/settings/ini_file.h"
@@ -19,8 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kPassword = "Geslo-paketa-17ch";
-const DecoderKey kKey{0x0A0B, 0x3C3D, 0x0707};
+using test::kPassword;
 
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> files;
@@ -45,24 +45,7 @@ struct Case {
 
 class CheckPackageTest : public ::testing::TestWithParam<Case> {
   protected:
-    void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& ch : name) {
-            if (ch == '/')
-                ch = '-';
-        }
-        root = fs::temp_directory_path() / ("kvo-check-" + name);
-        fs::remove_all(root);
-        fs::create_directories(root / "tmp");
-        ::setenv("VESTRAN", (root / "area").string().c_str(), 1);
-        ::setenv("TMPDIR", (root / "tmp").string().c_str(), 1);
-        ::unsetenv("TIRENA");
-        IniFile global(root / "KVO.dbf");
-        global.writeString("Setup", "ArhivGeslo", encodeString(kPassword, kKey));
-        global.writeInt("Setup", "KodSeme", kKey.seed);
-        global.writeInt("Setup", "KodMnozitelj", kKey.multiplier);
-        global.writeInt("Setup", "KodPristevek", kKey.addend);
-    }
+    void SetUp() override { root = test::prepareScratch("kvo-check-"); }
     void TearDown() override {
         ::unsetenv("TMPDIR");
         fs::remove_all(root);

@@ -13,7 +13,9 @@
 #include <tuple>
 
 #include "batch/verbs.h"
+#include "batch_test_support.h"
 #include "books/books_builder.h"
+#include "books/package_archive.h"
 #include "kvo/acquisition/string_decoder.h"
 #include "kvo/settings/ini_file.h"
 #include "xbase/index/indexed_table.h"
@@ -22,9 +24,6 @@ namespace kvo::batch {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kPassword = "Geslo-paketa-17ch";
-const DecoderKey kKey{0x0A0B, 0x3C3D, 0x0707};
 
 using Record = std::map<std::string, std::string>;
 
@@ -54,24 +53,9 @@ std::string readFile(const fs::path& path) {
 class ImportTest : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& ch : name) {
-            if (ch == '/')
-                ch = '-';
-        }
-        root = fs::temp_directory_path() / ("kvo-import-" + name);
-        fs::remove_all(root);
-        fs::create_directories(root / "tmp");
+        root = test::prepareScratch("kvo-import-");
         fs::create_directories(root / "logs");
-        ::setenv("VESTRAN", (root / "area").string().c_str(), 1);
-        ::setenv("TMPDIR", (root / "tmp").string().c_str(), 1);
-        ::unsetenv("TIRENA");
         ::unsetenv("DEBUG");
-        IniFile global(root / "KVO.dbf");
-        global.writeString("Setup", "ArhivGeslo", encodeString(kPassword, kKey));
-        global.writeInt("Setup", "KodSeme", kKey.seed);
-        global.writeInt("Setup", "KodMnozitelj", kKey.multiplier);
-        global.writeInt("Setup", "KodPristevek", kKey.addend);
     }
     void TearDown() override {
         ::unsetenv("TMPDIR");
@@ -94,10 +78,7 @@ class ImportTest : public ::testing::TestWithParam<const char*> {
         fs::remove_all(client);
         books::buildClientPackage(client, options);
         const fs::path zip = root / "paket.zip";
-        fs::remove(zip);
-        const std::string command = "cd '" + client.string() + "' && zip -q -X -P '" + kPassword +
-                                    "' '" + zip.string() + "' *";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        books::zipPackage(client, zip, test::kPassword);
         return zip;
     }
 

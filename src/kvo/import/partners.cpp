@@ -23,6 +23,20 @@ std::string padTo(std::string_view s, std::size_t width) {
     return out;
 }
 
+// The partner fields that a new partner takes from the register, or gives to the partner record
+// when the register does not know it: POPA's field and tTirena's member.
+const std::pair<const char*, std::string PartnerRecord::*> kRegisterFields[] = {
+    {"popanazi", &PartnerRecord::popanazi}, {"popanaz1", &PartnerRecord::popanaz1},
+    {"popanaz2", &PartnerRecord::popanaz2}, {"popazir1", &PartnerRecord::popaziro},
+    {"popaulca", &PartnerRecord::popaulca}, {"popapost", &PartnerRecord::popapost},
+    {"popakraj", &PartnerRecord::popakraj}, {"popaskis", &PartnerRecord::popaskis},
+    {"popaklas", &PartnerRecord::popaklas}};
+
+void readRegisterFields(const xbase::DbfTable& popa, PartnerRecord& r) {
+    for (const auto& [name, member] : kRegisterFields)
+        r.*member = text(popa, name);
+}
+
 // The seek text of a SORTNAME() key: the collation key, handed to the engine as text so that it
 // reaches the table's code page as the key expression stored it.
 std::string sortnameSeek(std::string_view utf8) {
@@ -253,18 +267,9 @@ std::string PartnerResolver::checkpopa(std::string_view klj, std::string_view da
 
 void PartnerResolver::fillPartnerRecord() {
     const xbase::DbfTable& p = ctx_.data.table(BookTable::Popa).table();
-    PartnerRecord& r = ctx_.tirena;
-    r.popanazi = text(p, "popanazi");
-    r.popanaz1 = text(p, "popanaz1");
-    r.popanaz2 = text(p, "popanaz2");
-    r.popaulca = text(p, "popaulca");
-    r.popapost = text(p, "popapost");
-    r.popakraj = text(p, "popakraj");
-    r.popaskis = text(p, "popaskis");
-    r.popaklas = text(p, "popaklas");
-    r.popaziro = text(p, "popazir1");
-    r.popadavs = text(p, "popadavs");
-    r.popadavp = text(p, "popadavp");
+    readRegisterFields(p, ctx_.tirena);
+    ctx_.tirena.popadavs = text(p, "popadavs");
+    ctx_.tirena.popadavp = text(p, "popadavp");
 }
 
 // The buyer's name and address as the current issued invoice gives them.
@@ -373,25 +378,10 @@ std::string PartnerResolver::dodajpopa(std::string_view s, std::string_view davs
         ctx_.businessRegister != nullptr &&
         ctx_.businessRegister->getskis(text(p, "popadavs"), settings.flag("tirena"), r, ctx_.ui);
     if (registered) {
-        field::setText(p, "popanazi", r.popanazi);
-        field::setText(p, "popanaz1", r.popanaz1);
-        field::setText(p, "popanaz2", r.popanaz2);
-        field::setText(p, "popazir1", r.popaziro);
-        field::setText(p, "popaulca", r.popaulca);
-        field::setText(p, "popapost", r.popapost);
-        field::setText(p, "popakraj", r.popakraj);
-        field::setText(p, "popaskis", r.popaskis);
-        field::setText(p, "popaklas", r.popaklas);
+        for (const auto& [name, member] : kRegisterFields)
+            field::setText(p, name, r.*member);
     } else {
-        r.popanazi = text(p, "popanazi");
-        r.popanaz1 = text(p, "popanaz1");
-        r.popanaz2 = text(p, "popanaz2");
-        r.popaziro = text(p, "popazir1");
-        r.popaulca = text(p, "popaulca");
-        r.popapost = text(p, "popapost");
-        r.popakraj = text(p, "popakraj");
-        r.popaskis = text(p, "popaskis");
-        r.popaklas = text(p, "popaklas");
+        readRegisterFields(p, r);
     }
     p.commit();
     ctx_.count(kPartnersAdded);

@@ -156,17 +156,6 @@ std::optional<KeyEntry> BTree::lastOfLeafChain(PageId page) {
     return std::nullopt;
 }
 
-void BTree::trimCache() {
-    if (cache_.size() <= kCachedPagesLimit)
-        return;
-    for (auto it = cache_.begin(); it != cache_.end();) {
-        if (dirty_.count(it->first) != 0)
-            ++it;
-        else
-            it = cache_.erase(it);
-    }
-}
-
 std::optional<KeyEntry> BTree::first() {
     trimCache();
     PageId page = root_;

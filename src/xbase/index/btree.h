@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "xbase/file.h"
+#include "xbase/index/page_cache.h"
 #include "xbase/index/page_codec.h"
 #include "xbase/index/sorted_entries.h"
 #include "xbase/order.h"
@@ -87,11 +88,8 @@ class BTree {
     }
 
   private:
-    // Decoded pages kept between operations at most; beyond that the clean ones are forgotten
-    // when the next operation starts (nothing refers to a cached page then), so memory stays
-    // flat however large the file grows. Changed pages held for a write-back stay.
-    static constexpr std::size_t kCachedPagesLimit = 1024;
-    void trimCache();
+    // Keeps the decoded pages within the bound of page_cache.h.
+    void trimCache() { trimPageCache(cache_, dirty_); }
 
     struct Step {
         PageId page;

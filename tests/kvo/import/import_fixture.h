@@ -15,6 +15,11 @@
 
 namespace kvo::test {
 
+// The parameter's name in test names: Cdx or Nsx by the company folder.
+inline std::string kindName(const ::testing::TestParamInfo<const char*>& info) {
+    return std::string(info.param).find("._") != std::string::npos ? "Cdx" : "Nsx";
+}
+
 class ImportFixture : public ::testing::TestWithParam<const char*> {
   protected:
     void TearDown() override {

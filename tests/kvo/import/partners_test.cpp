@@ -132,10 +132,7 @@ TEST(CodeTemplates, NextCodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, PartnerTest, ::testing::Values("ABC24._P", "ABC24.P"),
-                         [](const auto& info) {
-                             return std::string(info.param).find("._") != std::string::npos ? "Cdx"
-                                                                                            : "Nsx";
-                         });
+                         test::kindName);
 
 }  // namespace
 }  // namespace kvo

@@ -61,7 +61,7 @@ TEST_P(TransactionTypeTest, TheButtonShowsTheUsedTypesAndStoresTheAnswer) {
         shown.push_back(r.vproiz + ">" + r.vprov);
     EXPECT_EQ(shown, (std::vector<std::string>{"01>01", "02>02", "10>10", "11>11"}));
     EXPECT_FALSE(storedTransactionType(data.caches(), "01").has_value());  // "Ne zapiši"
-    showTransactionTypes(*ctx);  // "Zapiši", the default
+    showTransactionTypes(*ctx);                                            // "Zapiši", the default
     EXPECT_EQ(storedTransactionType(data.caches(), "01").value_or(""), "01");
 }
 
@@ -75,10 +75,7 @@ TEST_P(TransactionTypeTest, APackageWithoutTypesHasNoRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, TransactionTypeTest, ::testing::Values("ABC24._P", "ABC24.P"),
-                         [](const auto& info) {
-                             return std::string(info.param).find("._") != std::string::npos ? "Cdx"
-                                                                                            : "Nsx";
-                         });
+                         test::kindName);
 
 }  // namespace
 }  // namespace kvo

@@ -111,10 +111,7 @@ TEST_P(VatTest, LineLookups) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, VatTest, ::testing::Values("ABC24._P", "ABC24.P"),
-                         [](const auto& info) {
-                             return std::string(info.param).find("._") != std::string::npos ? "Cdx"
-                                                                                            : "Nsx";
-                         });
+                         test::kindName);
 
 }  // namespace
 }  // namespace kvo

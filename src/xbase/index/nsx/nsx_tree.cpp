@@ -147,17 +147,6 @@ std::optional<KeyEntry> NsxTree::findDown(PageId page, const std::optional<std::
     return i > 0 ? std::optional<KeyEntry>(node.entries[i - 1]) : std::nullopt;
 }
 
-void NsxTree::trimCache() {
-    if (cache_.size() <= kCachedPagesLimit)
-        return;
-    for (auto it = cache_.begin(); it != cache_.end();) {
-        if (dirty_.count(it->first) != 0)
-            ++it;
-        else
-            it = cache_.erase(it);
-    }
-}
-
 std::optional<KeyEntry> NsxTree::first() {
     trimCache();
     return findUp(root_, std::nullopt, KeyEntry{}, false, 0);

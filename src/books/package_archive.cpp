@@ -1,0 +1,40 @@
+#include "books/package_archive.h"
+
+#include <zip.h>
+
+#include <stdexcept>
+
+namespace kvo::books {
+
+namespace fs = std::filesystem;
+
+void zipPackage(const fs::path& folder, const fs::path& zipPath, const std::string& password) {
+    int code = 0;
+    zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (za == nullptr)
+        throw std::runtime_error("cannot create " + zipPath.string());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string name = entry.path().filename().string();
+        zip_source_t* source = zip_source_file(za, entry.path().c_str(), 0, -1);
+        const zip_int64_t index =
+            source == nullptr ? -1 : zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0 || zip_file_set_encryption(za, static_cast<zip_uint64_t>(index),
+                                                 ZIP_EM_TRAD_PKWARE, password.c_str()) != 0) {
+            const std::string error = zip_strerror(za);
+            if (index < 0 && source != nullptr)
+                zip_source_free(source);
+            zip_discard(za);
+            throw std::runtime_error("cannot add " + name + " to " + zipPath.string() + ": " +
+                                     error);
+        }
+    }
+    if (zip_close(za) != 0) {
+        const std::string error = zip_strerror(za);
+        zip_discard(za);
+        throw std::runtime_error("cannot write " + zipPath.string() + ": " + error);
+    }
+}
+
+}  // namespace kvo::books
