@@ -103,6 +103,7 @@ xbase::IndexedTable& SourceTables::open(SourceTable table) {
         throw xbase::Error(fileOf(table).string(), "table not found");
     dropMissingStructuralIndex(*dbf);
     xbase::DbfOptions options;
+    options.indexCachePages = kIndexCachePages;
     options.codePage = xbase::CodePage::Cp852;
     options.mode = xbase::OpenMode::Exclusive;
     options.fileSystem = &fs_;

@@ -17,6 +17,11 @@ class Ui;
 // Index files of a company: FoxPro compound (.CDX) or NSX (.NSX).
 enum class IndexKind { Cdx = 2, Nsx = 3 };
 
+// Decoded index pages each tag of the books and of a package keeps between operations: enough
+// for the upper levels and the pages a document touches, while a run over any number of
+// documents keeps its memory flat.
+inline constexpr std::size_t kIndexCachePages = 1024;
+
 inline std::string indexExtension(IndexKind kind) {
     return kind == IndexKind::Cdx ? ".CDX" : ".NSX";
 }

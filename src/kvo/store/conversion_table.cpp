@@ -20,6 +20,7 @@ const std::vector<xbase::FieldSpec>& conversionFields() {
 
 xbase::DbfOptions optionsFor(IndexKind kind, xbase::OpenMode mode, xbase::FileSystem& fs) {
     xbase::DbfOptions options;
+    options.indexCachePages = kIndexCachePages;
     options.codePage = xbase::CodePage::Cp1250;
     options.mode = mode;
     options.fileSystem = &fs;

@@ -55,6 +55,7 @@ std::string bookIndexName(BookTable table) {
 std::unique_ptr<xbase::IndexedTable> openBookTable(xbase::FileSystem& fs, const fs::path& dbf,
                                                    const std::string& indexName, IndexKind kind) {
     xbase::DbfOptions options;
+    options.indexCachePages = kIndexCachePages;
     options.codePage = xbase::CodePage::Cp852;
     options.mode = xbase::OpenMode::ReadWrite;
     options.fileSystem = &fs;

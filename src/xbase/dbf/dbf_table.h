@@ -50,6 +50,10 @@ struct DbfOptions {
     // as they are read and enciphered as they are written. Ignored for plain tables. An
     // encrypted table opened without one fails to open; a wrong one reads as other bytes.
     std::string password;
+    // Decoded pages each index tag keeps between operations; 0: every page read stays
+    // decoded (fastest for repeated seeks). A long import over large books sets a limit so
+    // that its memory stays flat.
+    std::size_t indexCachePages = 0;
 };
 
 class DbfTable final : public FieldLayout, public RecordView, public Transactional {

@@ -74,7 +74,10 @@ class BTree {
     // Writes every page changed since the last flush.
     void flush();
     std::size_t dirtyPages() const { return dirty_.size(); }
-    // Decoded pages in memory (at most a bounded number between operations).
+    // At most `pages` clean decoded pages kept between operations (page_cache.h); 0, the
+    // default: every page read stays decoded.
+    void setCacheLimit(std::size_t pages) { cacheLimit_ = pages; }
+    // Decoded pages in memory.
     std::size_t cachedPages() const { return cache_.size(); }
     // Forgets cached pages (after flushing changed ones).
     void dropCache() {
@@ -88,8 +91,7 @@ class BTree {
     }
 
   private:
-    // Keeps the decoded pages within the bound of page_cache.h.
-    void trimCache() { trimPageCache(cache_, dirty_); }
+    void trimCache() { trimPageCache(cache_, dirty_, cacheLimit_); }
 
     struct Step {
         PageId page;
@@ -122,6 +124,7 @@ class BTree {
     std::unordered_map<PageId, Node> cache_;
     std::set<PageId> dirty_;
     bool writeBack_ = false;
+    std::size_t cacheLimit_ = 0;
 };
 
 }  // namespace xbase

@@ -15,11 +15,11 @@ std::string_view indexExtension(IndexKind kind) {
 namespace {
 
 CdxOptions cdxOptions(const IndexFileOptions& o) {
-    return CdxOptions{o.shared, o.lockPolicy, o.writeBack};
+    return CdxOptions{o.shared, o.lockPolicy, o.writeBack, o.cachedPages};
 }
 
 nsx::NsxOptions nsxOptions(const IndexFileOptions& o) {
-    return nsx::NsxOptions{o.shared, o.lockPolicy, o.writeBack};
+    return nsx::NsxOptions{o.shared, o.lockPolicy, o.writeBack, o.cachedPages};
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ struct IndexFileOptions {
     LockPolicy lockPolicy{};
     // Exclusive use only: keep changed pages until flush() or close.
     bool writeBack = false;
+    // Decoded pages each tag keeps between operations; 0: all it has read.
+    std::size_t cachedPages = 0;
 };
 
 struct IndexVerifyReport {

@@ -122,7 +122,7 @@ std::unique_ptr<File> IndexedTable::openFile(const std::filesystem::path& path, 
 
 IndexFileOptions IndexedTable::fileOptions() const {
     const bool exclusive = options_.mode == OpenMode::Exclusive;
-    return IndexFileOptions{!exclusive, options_.lockPolicy, exclusive};
+    return IndexFileOptions{!exclusive, options_.lockPolicy, exclusive, options_.indexCachePages};
 }
 
 IndexFile* IndexedTable::findOpen(const std::filesystem::path& path) {

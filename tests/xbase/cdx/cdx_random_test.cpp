@@ -53,6 +53,7 @@ void runSequence(unsigned seed, int rows, int ops) {
     const auto keys = MemoryTable::keys();
     CdxOptions options;
     options.writeBack = seed % 2 == 0;  // held-back pages must give the same file
+    options.cachedPages = rows > 50000 ? 1024 : 0;
     auto cdx = CdxFile::create(fs.create("t.cdx", OpenMode::ReadWrite), *keys, options);
     for (const auto& spec : kSpecs) {
         cdx->createTag(spec, table);

@@ -172,6 +172,7 @@ TEST(NsxTreeRandom, ATreeLargerThanItsCacheForgetsPagesBetweenOperations) {
     const PageId root = alloc.allocate();
     NsxTree::writeEmptyRoot(*file, format, root);
     NsxTree tree(*file, format, alloc, root);
+    tree.setCacheLimit(1024);
     RandomKeys keys({250, ' ', 0, 100000, 7});
     Model model(&less);
     for (int i = 0; i < 14000; ++i) {

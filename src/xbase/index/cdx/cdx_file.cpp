@@ -183,6 +183,7 @@ void CdxFile::load() {
     directory_ = std::make_unique<BTree>(*file_, *directoryCodec_,
                                          static_cast<PageAllocator&>(*this), directoryHeader_.root);
     directory_->setWriteBack(options_.writeBack);
+    directory_->setCacheLimit(options_.cachedPages);
     std::vector<std::pair<std::uint32_t, std::string>> entries;
     directory_->forEach([&](const KeyEntry& e) { entries.emplace_back(e.recno, trimName(e.key)); });
     std::sort(entries.begin(), entries.end());
@@ -253,6 +254,7 @@ std::unique_ptr<CdxTag> CdxFile::makeTag(const std::string& name, std::uint32_t 
     auto tag =
         std::make_unique<CdxTag>(*this, name, offset, header, shape, std::move(maker), error);
     tag->tree().setWriteBack(options_.writeBack);
+    tag->tree().setCacheLimit(options_.cachedPages);
     return tag;
 }
 

@@ -36,6 +36,8 @@ struct CdxOptions {
     // Exclusive use only: keep changed pages in memory until flush() (or enough of them pile
     // up, or the file closes), so a run of record writes touches each page once.
     bool writeBack = false;
+    // Decoded pages each tag keeps between operations; 0: all it has read.
+    std::size_t cachedPages = 0;
 };
 
 struct CdxTagSpec {

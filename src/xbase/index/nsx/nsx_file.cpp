@@ -185,6 +185,7 @@ std::unique_ptr<NsxTag> NsxFile::makeTag(const std::string& name, PageId page,
     }
     auto tag = std::make_unique<NsxTag>(*this, name, page, header, shape, std::move(maker), error);
     tag->tree().setWriteBack(options_.writeBack);
+    tag->tree().setCacheLimit(options_.cachedPages);
     return tag;
 }
 

@@ -38,6 +38,8 @@ struct NsxOptions {
     // (or enough pages pile up, or the file closes), so a run of record writes touches each
     // page once.
     bool writeBack = false;
+    // Decoded pages each tag keeps between operations; 0: all it has read.
+    std::size_t cachedPages = 0;
 };
 
 struct NsxTagSpec {

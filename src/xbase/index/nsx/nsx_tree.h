@@ -84,7 +84,10 @@ class NsxTree {
     // Writes every page held back.
     void flush();
     std::size_t heldPages() const { return held_.size() + dirty_.size(); }
-    // Decoded pages in memory (at most a bounded number between operations).
+    // At most `pages` clean decoded pages kept between operations (page_cache.h); 0, the
+    // default: every page read stays decoded.
+    void setCacheLimit(std::size_t pages) { cacheLimit_ = pages; }
+    // Decoded pages in memory.
     std::size_t cachedPages() const { return cache_.size(); }
     // Forgets cached pages (after writing held ones).
     void dropCache() {
@@ -99,8 +102,7 @@ class NsxTree {
     }
 
   private:
-    // Keeps the decoded pages within the bound of page_cache.h.
-    void trimCache() { trimPageCache(cache_, dirty_); }
+    void trimCache() { trimPageCache(cache_, dirty_, cacheLimit_); }
     bool insertEntry(const KeyEntry& entry);
 
     struct Step {
@@ -151,6 +153,7 @@ class NsxTree {
     std::map<PageId, Dirty> dirty_;
     PageWriteBuffer held_;  // page images waiting for the file (bulk builds, flushes)
     bool writeBack_ = false;
+    std::size_t cacheLimit_ = 0;
 };
 
 }  // namespace xbase::nsx
