@@ -372,6 +372,25 @@ TEST_P(ImportTest, DocumentTypesAreConvertedAndThoseNotTransferredSkipped) {
         EXPECT_EQ(r.at("RACNVDOK"), "RA");
 }
 
+TEST_P(ImportTest, AnInvoiceWithoutPartnerCodeKeepsTheBuyerItNames) {
+    buildBooks();
+    books::PackageOptions package;
+    package.extraRecords["RACN"] = {{{"RACNCTRL", "240008"},
+                                     {"RACNDATU", "20.01.2024"},
+                                     {"RACNVDOK", "IR"},
+                                     {"RACNNAZI", "Kupec brez šifre"},
+                                     {"RACNULCA", "Pot 1"},
+                                     {"RACNDAVS", "99887766"}}};
+    EXPECT_LE(import(zipPackage(package)), 1) << out.str();
+    const auto racn = table("RACN.DBF");
+    const Record* own = invoice(racn, "240008");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->at("RACNPOPA"), "");
+    EXPECT_EQ(own->at("RACNNAZI"), "Kupec brez šifre");
+    EXPECT_EQ(own->at("RACNULCA"), "Pot 1");
+    EXPECT_EQ(own->at("RACNDAVS"), "99887766");
+}
+
 TEST_P(ImportTest, ANumberTakenAfter249999GoesOnWithLetters) {
     books::CompanyOptions books;
     books.extraRecords["RACN"] = {{{"RACNCTRL", "240001"}, {"RACNDATU", "02.01.2024"}},

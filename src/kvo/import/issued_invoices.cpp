@@ -253,7 +253,11 @@ void IssuedInvoiceImport::writeHeader(const std::string& number) {
     if (text(h, "racndoku").empty())
         field::setText(h, "racndoku", invoiceLabel(text(racns_, "racnctrl")));
     field::setText(h, "racnpopa", partnerCode_);
-    if (!trimBlanks(text(h, "racndavs")).empty() && text(h, "RACNVDOK") != "RI") {
+    // Only a partner this invoice resolved to gives its data: an invoice without a partner
+    // code keeps the buyer it names.
+    const bool resolved = !trimBlanks(partnerCode_).empty() &&
+                          !(ctx_.tirena.popanazi.empty() && ctx_.tirena.popadavs.empty());
+    if (resolved && !trimBlanks(text(h, "racndavs")).empty() && text(h, "RACNVDOK") != "RI") {
         const PartnerRecord& r = ctx_.tirena;
         const bool twoLines = !trimBlanks(r.popanaz1).empty();
         field::setText(h, "racnnazi", twoLines ? r.popanaz1 : r.popanazi);
