@@ -11,7 +11,6 @@ namespace xbase {
 namespace {
 
 using test::fromHex;
-using test::toHex;
 
 const char* const kTables[] = {"POPA", "RACN", "RACP", "KNZR", "KVOKONV", "EMPTY", "ONEREC"};
 
@@ -54,13 +53,13 @@ void checkTagsAndKeyOrders(const nlohmann::json& m, Opened* o) {
 
         std::vector<std::pair<std::uint32_t, std::string>> forward;
         for (auto e = tag.first(); e; e = tag.next(*e)) {
-            forward.emplace_back(e->recno, toHex(e->key));
+            forward.emplace_back(e->recno, test_bytes::hex(e->key));
         }
         const auto expected = expectedKeys(want);
         EXPECT_EQ(forward, expected);
         std::vector<std::pair<std::uint32_t, std::string>> backward;
         for (auto e = tag.last(); e; e = tag.prev(*e)) {
-            backward.emplace_back(e->recno, toHex(e->key));
+            backward.emplace_back(e->recno, test_bytes::hex(e->key));
         }
         EXPECT_EQ(std::vector(backward.rbegin(), backward.rend()), expected);
     }
@@ -126,7 +125,8 @@ void checkSeek(const nlohmann::json& m, Opened* o) {
                 });
                 const auto got = tag.seek(prefix);
                 ASSERT_EQ(got.has_value(), want != keys.end());
-                EXPECT_EQ(got->recno, want->recno) << tag.tagName() << " " << toHex(prefix);
+                EXPECT_EQ(got->recno, want->recno)
+                    << tag.tagName() << " " << test_bytes::hex(prefix);
             }
         }
         // Beyond every key: nothing for ascending orders.

@@ -18,6 +18,8 @@
 #include "xbase/index/key_encoding.h"
 #include "xbase/index/key_maker.h"
 
+#include "../test_bytes.h"
+
 namespace xbase::test {
 
 inline std::string fixturePath(const std::string& name) {
@@ -36,16 +38,6 @@ inline std::string readBytes(const std::string& path) {
 
 inline nlohmann::json manifest(const std::string& table) {
     return nlohmann::json::parse(readBytes(fixturePath(table + ".json")));
-}
-
-inline std::string toHex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 inline std::string fromHex(const std::string& hex) {

@@ -1,28 +1,11 @@
 #pragma once
-// The bytes of a reference file under tests/data/xbase/, and bytes as hexadecimal text for
-// readable comparisons, for the table tests.
+// The table tests' names for the shared byte helpers.
 
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <string_view>
+#include "../test_bytes.h"
 
 namespace xbase::dbf_test {
 
-// "" when the file is missing.
-inline std::string fixture(const std::string& relative) {
-    std::ifstream in(std::string(KVO_TEST_DATA_DIR) + "/xbase/" + relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline std::string hex(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using test_bytes::fixture;
+using test_bytes::hex;
 
 }  // namespace xbase::dbf_test

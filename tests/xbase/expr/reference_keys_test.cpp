@@ -14,6 +14,8 @@
 
 #include "xbase/expr/expression.h"
 
+#include "../test_bytes.h"
+
 namespace xbase {
 namespace {
 
@@ -119,15 +121,7 @@ std::vector<Tag> readTags(const std::string& table) {
     return tags;
 }
 
-std::string hex(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
-}
+using test_bytes::hex;
 
 // Numeric and date keys: a big-endian double whose sign bit is set for values >= 0 and whose
 // bits are all inverted for negative values.

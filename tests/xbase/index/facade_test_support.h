@@ -18,6 +18,8 @@
 #include "xbase/index/page_codec.h"
 #include "xbase/io/memory_file_system.h"
 
+#include "../test_bytes.h"
+
 namespace xbase::facade_test {
 
 inline std::string kindName(IndexKind kind) {
@@ -44,15 +46,7 @@ inline nlohmann::json manifest(IndexKind kind, const std::string& table) {
     return nlohmann::json::parse(slurp(fixtureFolder(kind) / (table + ".json")));
 }
 
-inline std::string hex(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using test_bytes::hex;
 
 // The reference tables and index files of one kind under /books/, so that tests may write.
 struct Books {

@@ -5,18 +5,12 @@
 #include "xbase/error.h"
 #include "xbase/index/key_encoding.h"
 
+#include "../test_bytes.h"
+
 namespace xbase {
 namespace {
 
-std::string hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using test_bytes::hex;
 
 TEST(KeyEncoding, NumbersGiveTheDocumentedBytes) {
     const std::pair<double, const char*> cases[] = {

@@ -8,23 +8,13 @@
 #include "xbase/error.h"
 #include "xbase/io/memory_file_system.h"
 
+#include "../test_bytes.h"
+
 namespace xbase {
 namespace {
 
-std::string fixture(const std::string& relative) {
-    std::ifstream in(std::string(KVO_TEST_DATA_DIR) + "/xbase/" + relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string hex(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using test_bytes::fixture;
+using test_bytes::hex;
 
 class MemoTest : public ::testing::TestWithParam<MemoKind> {
   protected:
