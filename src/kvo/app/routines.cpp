@@ -151,4 +151,8 @@ std::string sortname(std::string_view utf8Name) {
     return xbase::sortnameKey(xbase::fromUtf8(utf8Name, xbase::CodePage::Cp1250));
 }
 
+std::string sortnameSeekText(std::string_view utf8Name) {
+    return xbase::toUtf8(sortname(utf8Name), xbase::CodePage::Cp1250);
+}
+
 }  // namespace kvo

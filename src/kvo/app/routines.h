@@ -49,5 +49,8 @@ bool samecifre(std::string_view text);
 // The case-blind Slovenian collation key of a UTF-8 name, as Windows-1250 bytes (same number of
 // characters as the name).
 std::string sortname(std::string_view utf8Name);
+// The same key as the text to seek or scope an order on SORTNAME(field) with (the engine takes
+// UTF-8 and stores the key in the table's code page).
+std::string sortnameSeekText(std::string_view utf8Name);
 
 }  // namespace kvo

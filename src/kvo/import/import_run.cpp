@@ -159,7 +159,7 @@ void ImportRun::renameVatMaterials() {
     xbase::IndexedTable& mate = session_.data.table(BookTable::Mate);
     xbase::DbfTable& m = mate.table();
     mate.setOrder(std::size_t{2});
-    const std::string key = xbase::toUtf8(sortname("KVO"), xbase::CodePage::Cp1250);
+    const std::string key = sortnameSeekText("KVO");
     m.setScope(key, key);
     for (m.goTop(); !m.eof(); m.next()) {
         std::string name = field::text(m, "matenazi");

@@ -37,12 +37,6 @@ void readRegisterFields(const xbase::DbfTable& popa, PartnerRecord& r) {
         r.*member = text(popa, name);
 }
 
-// The seek text of a SORTNAME() key: the collation key, handed to the engine as text so that it
-// reaches the table's code page as the key expression stored it.
-std::string sortnameSeek(std::string_view utf8) {
-    return xbase::toUtf8(sortname(utf8), xbase::CodePage::Cp1250);
-}
-
 }  // namespace
 
 bool PartnerResolver::seekEntry() {
@@ -228,7 +222,7 @@ std::string PartnerResolver::checkpopa(std::string_view klj, std::string_view da
         }
         // No tax number: a partner of the same short name and name.
         popa.setOrder("POPAKRNZ");
-        const std::string scope = sortnameSeek(padTo(krna, 13));
+        const std::string scope = sortnameSeekText(padTo(krna, 13));
         p.setScope(scope, scope);
         const std::string wanted = sortname(nazi);
         std::string met;

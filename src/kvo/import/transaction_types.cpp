@@ -41,6 +41,18 @@ void markUsed(ImportContext& ctx, SourceTable table, const char* const (&fields)
     }
 }
 
+// Marks the rows whose type the package's issued invoices (when `racn`) and received invoices
+// (when `stro`) use.
+void markUsedTypes(ImportContext& ctx, std::vector<TransactionTypeRow>& rows, bool racn,
+                   bool stro) {
+    static const char* const racnFields[4] = {"racnvrpr", "racnvrps", "racnvrpa", "racnvrpq"};
+    static const char* const stroFields[4] = {"strovrs1", "strovrs2", "strovrs3", "strovrs4"};
+    if (racn && ctx.source.isOpen(SourceTable::Racn))
+        markUsed(ctx, SourceTable::Racn, racnFields, rows);
+    if (stro && ctx.source.isOpen(SourceTable::Stro))
+        markUsed(ctx, SourceTable::Stro, stroFields, rows);
+}
+
 // The service's VSTR positioned on its transaction type `code`, when it has one. The key holds
 // the organisation variant where the table has that field.
 bool seekServiceType(ImportContext& ctx, const std::string& code) {
@@ -80,14 +92,7 @@ TransactionTypeCheck checkprometi(ImportContext& ctx, bool firstTransfer) {
     v.clearScope();
 
     const CompanySettings& s = ctx.settings();
-    if ((firstTransfer || s.flag("racn")) && ctx.source.isOpen(SourceTable::Racn)) {
-        static const char* const racn[4] = {"racnvrpr", "racnvrps", "racnvrpa", "racnvrpq"};
-        markUsed(ctx, SourceTable::Racn, racn, out.rows);
-    }
-    if ((firstTransfer || s.flag("stro")) && ctx.source.isOpen(SourceTable::Stro)) {
-        static const char* const stro[4] = {"strovrs1", "strovrs2", "strovrs3", "strovrs4"};
-        markUsed(ctx, SourceTable::Stro, stro, out.rows);
-    }
+    markUsedTypes(ctx, out.rows, firstTransfer || s.flag("racn"), firstTransfer || s.flag("stro"));
 
     for (TransactionTypeRow& row : out.rows) {
         if (const auto stored = storedTransactionType(ctx.data.caches(), row.vproiz)) {
@@ -133,14 +138,7 @@ void showTransactionTypes(ImportContext& ctx) {
     }
     v.clearScope();
     const CompanySettings& s = ctx.settings();
-    if (s.flag("racn") && ctx.source.isOpen(SourceTable::Racn)) {
-        static const char* const racn[4] = {"racnvrpr", "racnvrps", "racnvrpa", "racnvrpq"};
-        markUsed(ctx, SourceTable::Racn, racn, rows);
-    }
-    if (s.flag("stro") && ctx.source.isOpen(SourceTable::Stro)) {
-        static const char* const stro[4] = {"strovrs1", "strovrs2", "strovrs3", "strovrs4"};
-        markUsed(ctx, SourceTable::Stro, stro, rows);
-    }
+    markUsedTypes(ctx, rows, s.flag("racn"), s.flag("stro"));
     std::erase_if(rows, [](const TransactionTypeRow& r) { return !r.obstaja; });
     for (TransactionTypeRow& row : rows) {
         if (!seekServiceType(ctx, row.vproiz))

@@ -31,10 +31,6 @@ std::string rateText(double rate) {
     return out;
 }
 
-std::string sortnameSeek(std::string_view utf8) {
-    return xbase::toUtf8(sortname(utf8), xbase::CodePage::Cp1250);
-}
-
 char sixth(const std::string& s) {
     return s.size() > 5 ? s[5] : ' ';
 }
@@ -82,7 +78,7 @@ void VatMaterials::storeRows() {
 std::string VatMaterials::tariffMaterial(const std::string& tariff, char letter) {
     xbase::IndexedTable& mate = ctx_.data.table(BookTable::Mate);
     mate.setOrder(std::size_t{2});
-    const bool found = mate.table().seek(sortnameSeek("KVO" + tariff + letter));
+    const bool found = mate.table().seek(sortnameSeekText("KVO" + tariff + letter));
     std::string code = found ? text(mate.table(), "matectrl") : std::string();
     mate.setOrder(std::size_t{1});
     return code;
@@ -100,7 +96,7 @@ void VatMaterials::dodajmate(const std::string& tariff) {
     for (const char letter : {'S', 'T', 'P'}) {
         const std::string shortName = "KVO" + tariff + letter;
         mate.setOrder(std::size_t{2});
-        const bool existing = m.seek(sortnameSeek(shortName));
+        const bool existing = m.seek(sortnameSeekText(shortName));
         if (existing) {
             m.edit();
         } else {
