@@ -1,5 +1,7 @@
 #include "kvo/acquisition/company_check.h"
 
+#include "kvo/store/fields.h"
+
 namespace kvo {
 
 namespace {
@@ -10,11 +12,6 @@ constexpr std::string_view kCompanyRecordKey = "9999";
 bool seekCompanyRecord(xbase::IndexedTable& pers) {
     pers.setOrder(std::string_view("PERSCTRL"));
     return pers.table().seek(kCompanyRecordKey);
-}
-
-std::string textOf(const xbase::DbfTable& t, std::string_view field) {
-    const int pos = t.fieldPos(field);
-    return pos == 0 ? std::string() : t.getText(pos);
 }
 
 // The first character of UTF-8 text (all bytes of it), or a blank for an empty text.
@@ -45,12 +42,12 @@ std::optional<SourceCompanyMarks> checkSourceCompany(xbase::IndexedTable& pers,
     if (!seekCompanyRecord(pers))
         return std::nullopt;
     const xbase::DbfTable& t = pers.table();
-    if (textOf(t, "PERSDAVS") != companyTaxNumber)
+    if (field::text(t, "PERSDAVS") != companyTaxNumber)
         return std::nullopt;
     SourceCompanyMarks marks;
     if (const int pos = t.fieldPos("PERSFOZN"); pos != 0)
         marks.persfozn = firstCharacter(t.getPaddedText(pos));
-    marks.persindi = textOf(t, "PERSINDI");
+    marks.persindi = field::text(t, "PERSINDI");
     return marks;
 }
 

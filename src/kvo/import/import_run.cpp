@@ -1,13 +1,13 @@
 #include "kvo/import/import_run.h"
 
 #include "kvo/app/routines.h"
-#include "kvo/import/fields.h"
 #include "kvo/import/issued_invoices.h"
 #include "kvo/import/partner_cleanup.h"
 #include "kvo/import/partners.h"
 #include "kvo/import/transaction_types.h"
 #include "kvo/import/vat_materials.h"
 #include "kvo/settings/global_settings.h"
+#include "kvo/store/fields.h"
 #include "xbase/codepage/codepage.h"
 #include "xbase/error.h"
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "kvo/app/routines.h"
-#include "kvo/import/fields.h"
 #include "kvo/import/selection.h"
+#include "kvo/store/fields.h"
 #include "kvo/store/numbering.h"
 #include "kvo/store/posting_checks.h"
 

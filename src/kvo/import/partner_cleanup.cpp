@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "kvo/import/fields.h"
+#include "kvo/store/fields.h"
 #include "xbase/fts/fts_routines.h"
 
 namespace kvo {

@@ -2,7 +2,7 @@
 
 #include "kvo/app/routines.h"
 #include "kvo/import/code_templates.h"
-#include "kvo/import/fields.h"
+#include "kvo/store/fields.h"
 #include "kvo/store/seektag.h"
 #include "xbase/codepage/codepage.h"
 #include "xbase/fts/fts_routines.h"

@@ -1,6 +1,6 @@
 #include "kvo/import/selection.h"
 
-#include "kvo/import/fields.h"
+#include "kvo/store/fields.h"
 
 namespace kvo {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kvo/app/routines.h"
-#include "kvo/import/fields.h"
+#include "kvo/store/fields.h"
 
 namespace kvo {
 

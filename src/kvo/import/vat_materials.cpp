@@ -5,8 +5,8 @@
 
 #include "kvo/app/routines.h"
 #include "kvo/import/code_templates.h"
-#include "kvo/import/fields.h"
 #include "kvo/settings/ini_file.h"
+#include "kvo/store/fields.h"
 #include "xbase/codepage/codepage.h"
 #include "xbase/fts/fts_routines.h"
 

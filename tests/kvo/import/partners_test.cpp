@@ -5,7 +5,7 @@
 
 #include "import_fixture.h"
 #include "kvo/import/code_templates.h"
-#include "kvo/import/fields.h"
+#include "kvo/store/fields.h"
 
 namespace kvo {
 namespace {

@@ -4,7 +4,7 @@
 #include "kvo/import/transaction_types.h"
 
 #include "import_fixture.h"
-#include "kvo/import/fields.h"
+#include "kvo/store/fields.h"
 
 namespace kvo {
 namespace {

@@ -4,8 +4,8 @@
 #include "kvo/import/vat_materials.h"
 
 #include "import_fixture.h"
-#include "kvo/import/fields.h"
 #include "kvo/settings/ini_file.h"
+#include "kvo/store/fields.h"
 
 namespace kvo {
 namespace {

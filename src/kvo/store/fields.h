@@ -1,5 +1,5 @@
 #pragma once
-// Field access by name for the importers, which name fields as the books spell them
+// Field access by name for the core, which names fields as the books spell them
 // ("racnpopa", "POPADAVS"). Reading a field the table lacks gives the empty value; writing one
 // does nothing, as the suite's older tables lack some fields the import would fill.
 
