@@ -25,18 +25,6 @@ constexpr const char* kReadMessage =
     "Podatki so prebrani.\rZa nadaljevanje pritisni na gumb Dodaj podatke,\rlahko pa pred "
     "dodajanjem spremeniš nastavitve s klikom na gumb Nastavitve";
 
-// Replaces the first of `marks` found in `name` with `word`; true when one was there.
-bool reword(std::string& name, std::initializer_list<const char*> marks, const char* word) {
-    for (const char* mark : marks) {
-        const auto at = name.find(mark);
-        if (at != std::string::npos) {
-            name.replace(at, std::char_traits<char>::length(mark), word);
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 ImportRun::ImportRun(Session& session, Ui& ui, BusinessRegister* businessRegister,
@@ -109,7 +97,7 @@ bool ImportRun::readingPhase() {
         check_konv(*ctx_);
         VatMaterials(*ctx_).checkddv();
         if (!company.settings.flag("DDV2013"))
-            renameVatMaterials();
+            rewordVatMaterials(*ctx_);
         checkTransactionTypes();
     } catch (const RunStopped& e) {
         stop(e.what());
@@ -151,31 +139,6 @@ void ImportRun::carryNumbering(const SourceNumbering& numbering) {
     field::setText(t, "PERSDOKSFA", numbering.persdoksfa);
     field::setDate(t, "PERSDOKSFD", numbering.persdoksfd);
     t.commit();
-}
-
-// The VAT materials of older runs carried the rate in their names; the rates changed in 2013,
-// so the names say "osnovna" and "znižana" instead.
-void ImportRun::renameVatMaterials() {
-    xbase::IndexedTable& mate = session_.data.table(BookTable::Mate);
-    xbase::DbfTable& m = mate.table();
-    mate.setOrder(std::size_t{2});
-    const std::string key = sortnameSeekText("KVO");
-    m.setScope(key, key);
-    for (m.goTop(); !m.eof(); m.next()) {
-        std::string name = field::text(m, "matenazi");
-        if (reword(name, {"20,00", "22,00", "19,00"}, "osnovna stopnja") ||
-            reword(name, {"8,00", "8,50", "9,50"}, "znižana stopnja")) {
-            field::setText(m, "matenazi", name);
-            m.post();
-        }
-    }
-    m.clearScope();
-    mate.setOrder(std::size_t{1});
-    m.goTop();
-    m.commit();
-    IniFile file(fs_, fs::path(session_.company.companyDir) / std::string(kCompanySettingsFile));
-    file.writeBool(kSetupSection, "DDV2013", true);
-    session_.company.settings.set("DDV2013", true);
 }
 
 void ImportRun::checkTransactionTypes() {

@@ -53,7 +53,6 @@ class ImportRun {
 
   private:
     void carryNumbering(const SourceNumbering& numbering);
-    void renameVatMaterials();
     void checkTransactionTypes();
     void runImporters();
     void closeEverything();

@@ -35,7 +35,45 @@ char sixth(const std::string& s) {
     return s.size() > 5 ? s[5] : ' ';
 }
 
+// Replaces the first of `marks` found in `name` with `word`; true when one was there.
+bool reword(std::string& name, std::initializer_list<const char*> marks, const char* word) {
+    for (const char* mark : marks) {
+        const auto at = name.find(mark);
+        if (at != std::string::npos) {
+            name.replace(at, std::char_traits<char>::length(mark), word);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+// The VAT materials of older runs carried the rate in their names; the rates changed in 2013,
+// so the names say "osnovna" and "znižana" instead.
+void rewordVatMaterials(ImportContext& ctx) {
+    xbase::IndexedTable& mate = ctx.data.table(BookTable::Mate);
+    xbase::DbfTable& m = mate.table();
+    mate.setOrder(std::size_t{2});
+    const std::string key = sortnameSeekText("KVO");
+    m.setScope(key, key);
+    for (m.goTop(); !m.eof(); m.next()) {
+        std::string name = field::text(m, "matenazi");
+        if (reword(name, {"20,00", "22,00", "19,00"}, "osnovna stopnja") ||
+            reword(name, {"8,00", "8,50", "9,50"}, "znižana stopnja")) {
+            field::setText(m, "matenazi", name);
+            m.post();
+        }
+    }
+    m.clearScope();
+    mate.setOrder(std::size_t{1});
+    m.goTop();
+    m.commit();
+    IniFile file(ctx.fs,
+                 std::filesystem::path(ctx.company.companyDir) / std::string(kCompanySettingsFile));
+    file.writeBool(kSetupSection, "DDV2013", true);
+    ctx.company.settings.set("DDV2013", true);
+}
 
 std::string tariffMaterialName(double rate, char letter) {
     const std::string suffix = std::string("-") + letter;

@@ -56,6 +56,11 @@ class VatMaterials {
     std::array<VatRow, 9> rows_;
 };
 
+// The run's rewording while the company's DDV2013 is off: tariff materials whose names carry an
+// old rate ("22,00", "8,50", ...) say "osnovna stopnja" or "znižana stopnja" instead; then
+// DDV2013 is on (settings and company settings file).
+void rewordVatMaterials(ImportContext& ctx);
+
 // "Artikel DDV osnovna stopnja-S" and its kin: the name of a tariff material by the tariff's
 // rate and the material's letter.
 std::string tariffMaterialName(double rate, char letter);
