@@ -2,152 +2,16 @@
 // package, the import's two phases, the books and log files it leaves, and a second import of
 // the same package.
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <map>
-#include <sstream>
-#include <tuple>
-
-#include "batch/verbs.h"
-#include "batch_test_support.h"
-#include "books/books_builder.h"
-#include "books/package_archive.h"
-#include "kvo/acquisition/string_decoder.h"
-#include "kvo/settings/ini_file.h"
-#include "xbase/index/indexed_table.h"
+#include "import_fixture.h"
 
 namespace kvo::batch {
 namespace {
 
+using test::ImportTest;
+using test::readFile;
+using test::records;
 namespace fs = std::filesystem;
-
-using Record = std::map<std::string, std::string>;
-
-// Every record of a table (deleted ones left out), each field by name as its text.
-std::vector<Record> records(const fs::path& dbf, bool oem = true) {
-    xbase::DbfOptions options;
-    options.mode = xbase::OpenMode::ReadOnly;
-    options.codePage = oem ? xbase::CodePage::Cp852 : xbase::CodePage::Cp1250;
-    auto table = xbase::DbfTable::open(dbf, options);
-    std::vector<Record> out;
-    for (table->goTop(); !table->eof(); table->next()) {
-        Record r;
-        for (int f = 1; f <= table->fieldCount(); ++f) {
-            if (table->fieldType(f) != 'M')
-                r[table->fieldName(f)] = table->getText(f);
-        }
-        out.push_back(std::move(r));
-    }
-    return out;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class ImportTest : public ::testing::TestWithParam<const char*> {
-  protected:
-    void SetUp() override {
-        root = test::prepareScratch("kvo-import-");
-        fs::create_directories(root / "logs");
-        ::unsetenv("DEBUG");
-    }
-    void TearDown() override {
-        ::unsetenv("TMPDIR");
-        if (!::testing::Test::HasFailure())
-            fs::remove_all(root);
-    }
-
-    const char* folder() const { return GetParam(); }
-    fs::path company() const { return root / "area" / folder(); }
-    IndexKind kind() const { return books::indexKindOfFolder(folder()); }
-
-    void buildBooks(books::CompanyOptions options = {}) {
-        options.folder = folder();
-        books::buildDataRoot(root / "area", {options});
-    }
-
-    fs::path zipPackage(books::PackageOptions options = {}) {
-        options.kind = kind();
-        const fs::path client = root / "client";
-        fs::remove_all(client);
-        books::buildClientPackage(client, options);
-        const fs::path zip = root / "paket.zip";
-        books::zipPackage(client, zip, test::kPassword);
-        return zip;
-    }
-
-    int run(std::vector<std::string> args) {
-        out.str("");
-        err.str("");
-        args.insert(args.end(), {"--global-ini", (root / "KVO.dbf").string(), "--log-dir",
-                                 (root / "logs").string()});
-        const Options options = parseOptions(args);
-        BatchSession session(out, err);
-        startSession(session, options, root);
-        return importCompany(session, options, out);
-    }
-
-    int import(const fs::path& zip, std::vector<std::string> more = {}) {
-        std::vector<std::string> args{"--company", folder(), "--zip", zip.string()};
-        args.insert(args.end(), more.begin(), more.end());
-        return run(args);
-    }
-
-    std::vector<Record> table(const char* file) { return records(company() / file); }
-
-    // Company settings written before the first import (the load reads them).
-    void setting(const std::string& key, const std::string& value) {
-        IniFile(company() / "kvoini.dbf").writeString("Setup", key, value);
-    }
-
-    // xbase-tool verify over the index files the import writes.
-    void verifyIndexes() {
-        const std::string ext = kind() == IndexKind::Cdx ? "cdx" : "nsx";
-        const std::string tool = std::string(KVO_BINARY_DIR) + "/src/xbase/tool/xbase-tool";
-        for (const auto& [dbf, index, oem] :
-             {std::tuple{"RACN.DBF", "racnindx", true}, std::tuple{"RACP.DBF", "racpindx", true},
-              std::tuple{"POPA.DBF", "popaindx", true}, std::tuple{"MATE.DBF", "mateindx", true},
-              std::tuple{"kvokonv.dbf", "kvokonv", false}}) {
-            const std::string command = "'" + tool + "' verify '" + (company() / dbf).string() +
-                                        "' --index '" + (company() / index).string() + "." + ext +
-                                        "' --kind " + ext + (oem ? " --oem" : "") + " > /dev/null";
-            EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        }
-    }
-
-    const Record* invoice(const std::vector<Record>& rows, const std::string& number) {
-        for (const Record& r : rows) {
-            if (r.at("RACNCTRL") == number)
-                return &r;
-        }
-        return nullptr;
-    }
-
-    std::string writeAnswers(const std::string& text) {
-        const fs::path file = root / "answers.txt";
-        std::ofstream(file) << text;
-        return file.string();
-    }
-
-    fs::path newestErrorLog() {
-        fs::path newest;
-        for (const auto& e : fs::directory_iterator(root / "logs")) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind("PRENOS_NAPAKE_", 0) == 0 && e.path() > newest)
-                newest = e.path();
-        }
-        return newest;
-    }
-
-    fs::path root;
-    std::ostringstream out, err;
-};
+using test::Record;
 
 TEST_P(ImportTest, IssuedInvoicesLandOnceWithTheirLinesPartnersAndConversionRecords) {
     buildBooks();

@@ -72,6 +72,7 @@ bool ImportRun::readingPhase() {
     ReadingPhaseResult read = runReadingPhase(company, request, ui_, fs_);
     run.transferMark = read.location.choice.id;
     run.numberDifference = read.location.numberDifference;
+    run.differenceText = read.location.choice.difference;
     if (!read.read)
         return false;
     source_ = std::move(read.tables);

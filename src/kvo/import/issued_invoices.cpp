@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "kvo/app/routines.h"
+#include "kvo/import/document_import.h"
 #include "kvo/import/selection.h"
 #include "kvo/store/fields.h"
 #include "kvo/store/numbering.h"
@@ -27,40 +28,44 @@ std::string integerText(std::string_view s) {
     return first == std::string::npos ? "0" : t.substr(first);
 }
 
-class IssuedInvoiceImport {
+class IssuedInvoiceImport final : public DocumentImport {
   public:
     IssuedInvoiceImport(ImportContext& ctx, PartnerResolver& partners, VatMaterials& vat,
                         DocumentBatches& batches)
-        : ctx_(ctx),
+        : DocumentImport(
+              ctx, batches, ctx.source.table(SourceTable::Racn),
+              {"RACN", "Prenos izdanih računov", "Dodan račun številka ", kInvoicesAdded, ""}),
           partners_(partners),
           vat_(vat),
-          batches_(batches),
-          s_(ctx.settings()),
-          racns_(ctx.source.table(SourceTable::Racn).table()),
+          racns_(sourceTable_),
           racps_(ctx.source.table(SourceTable::Racp)),
           popas_(ctx.source.table(SourceTable::Popa)),
           racn_(ctx.data.table(BookTable::Racn)),
           racp_(ctx.data.table(BookTable::Racp).table()) {}
 
-    void run();
-
   private:
-    bool selected(const SelectedRanges& ranges);
-    void importInvoice();
-    bool checkEarlierTransfer(const std::string& looked);
+    SelectionWindow selection() override;
+    bool selected(const SelectedRanges& ranges) override;
+    std::string conversionKey() override;
+    bool inBooks(const std::string& number) override;
+    bool transferredBefore(const std::string& key) override;
+    bool nullNumber(const std::string& key) override;
+    bool duplicatesRefused() override { return s_.flag("RR_ORIGRACN"); }
+    std::string duplicateLine(const std::string& key) override {
+        return "NAPAKA! Račun s številko " + key + " že obstaja.";
+    }
+    xbase::Date bookedDate() override { return field::date(racn_.table(), "racndatu"); }
+    std::optional<Added> add(const std::string& key) override;
+
     std::optional<std::string> newNumber(const std::string& looked);
     void resolvePartners();
     void writeHeader(const std::string& number);
     void writeLabel(xbase::DbfTable& h, const std::string& number);
     void writeTransactionTypes(xbase::DbfTable& h);
     void writeLines(const std::string& number);
-    bool serviceHas(const std::string& number);
 
-    ImportContext& ctx_;
     PartnerResolver& partners_;
     VatMaterials& vat_;
-    DocumentBatches& batches_;
-    const CompanySettings& s_;
     xbase::DbfTable& racns_;
     xbase::IndexedTable& racps_;
     xbase::IndexedTable& popas_;
@@ -72,12 +77,20 @@ class IssuedInvoiceImport {
     bool superiorRecipient_ = false;
 };
 
-bool IssuedInvoiceImport::serviceHas(const std::string& number) {
+bool IssuedInvoiceImport::inBooks(const std::string& number) {
     racn_.setOrder(std::size_t{1});
     return racn_.table().seek(number);
 }
 
 bool IssuedInvoiceImport::selected(const SelectedRanges& ranges) {
+    const std::string vdok = text(racns_, "racnvdok");
+    if (!jeprenosvd(ctx_.data.caches(), vdok))
+        return false;
+    if (ctx_.source.isOpen(SourceTable::Vstr) &&
+        !prenosneknjizenihr(ctx_.source.table(SourceTable::Vstr), ctx_.run.persfozn, vdok,
+                            s_.flag("RR_NEKNJIZENI"))) {
+        return false;
+    }
     const xbase::Date date = field::date(racns_, "racndatu");
     xbase::Date dur = date;
     if (field::has(racns_, "RACNDATK") && !field::date(racns_, "RACNDATK").empty())
@@ -92,13 +105,13 @@ bool IssuedInvoiceImport::selected(const SelectedRanges& ranges) {
 
 // Drops a conversion record whose service invoice is gone or now another invoice. True when
 // the invoice still counts as transferred.
-bool IssuedInvoiceImport::checkEarlierTransfer(const std::string& looked) {
+bool IssuedInvoiceImport::transferredBefore(const std::string& looked) {
     ConversionTable& konv = ctx_.data.conversion();
     const auto dest = konv.find("RACN", looked);
     if (!dest)
         return false;
     xbase::DbfTable& k = konv.table().table();
-    const bool exists = serviceHas(*dest);
+    const bool exists = inBooks(*dest);
     if (exists) {
         const xbase::DbfTable& h = racn_.table();
         const bool same = field::padded(h, "RACNSTRM") == field::padded(racns_, "RACNSTRM") &&
@@ -118,9 +131,9 @@ bool IssuedInvoiceImport::checkEarlierTransfer(const std::string& looked) {
 std::optional<std::string> IssuedInvoiceImport::newNumber(const std::string& looked) {
     const std::string source = text(racns_, "racnctrl");
     std::string number = source;
-    if (ctx_.run.numberDifference != 0 && s_.flag("R_DIFERENCA"))
+    if (differenceApplies("R_DIFERENCA"))
         number = shiftNumber(source, ctx_.run.numberDifference);
-    if (!serviceHas(looked))
+    if (!inBooks(looked))
         return number;
     // The number is taken: the next free one of its year.
     xbase::DbfTable& h = racn_.table();
@@ -316,38 +329,28 @@ void IssuedInvoiceImport::writeLines(const std::string& number) {
     lines.clearScope();
 }
 
-void IssuedInvoiceImport::importInvoice() {
+std::string IssuedInvoiceImport::conversionKey() {
     const std::string source = trimBlanks(text(racns_, "racnctrl"));
-    std::string looked = source;
-    if (ctx_.run.numberDifference > 0 && s_.flag("R_DIFERENCA"))
-        looked = shiftNumber(source, ctx_.run.numberDifference);
-    const bool transferred = checkEarlierTransfer(looked);
-    if (source == "000000" || transferred)
-        return;
-    if (s_.flag("RR_ORIGRACN") && serviceHas(looked)) {
-        ctx_.error("NAPAKA! Račun s številko " + looked + " že obstaja.");
-        const xbase::DbfTable& h = racn_.table();
-        batches_.startDocument();
-        ctx_.data.conversion().addDocument("RACN", text(h, "racnctrl"), text(h, "racnctrl"),
-                                           field::date(h, "racndatu"));
-        batches_.documentDone();
-        return;
-    }
-    const std::optional<std::string> number = newNumber(looked);
-    if (!number)
-        return;
-    batches_.startDocument();
-    resolvePartners();
-    writeHeader(*number);
-    ctx_.count(kInvoicesAdded);
-    writeLines(*number);
-    ctx_.log("Dodan račun številka " + *number);
-    ctx_.data.conversion().addDocument("RACN", looked, *number,
-                                       field::date(racn_.table(), "racndatu"));
-    batches_.documentDone();
+    return differenceApplies("R_DIFERENCA", true) ? shiftNumber(source, ctx_.run.numberDifference)
+                                                  : source;
 }
 
-void IssuedInvoiceImport::run() {
+// The client's own null number, whatever the difference makes of it.
+bool IssuedInvoiceImport::nullNumber(const std::string&) {
+    return trimBlanks(text(racns_, "racnctrl")) == "000000";
+}
+
+std::optional<DocumentImport::Added> IssuedInvoiceImport::add(const std::string& key) {
+    const std::optional<std::string> number = newNumber(key);
+    if (!number)
+        return std::nullopt;
+    resolvePartners();
+    writeHeader(*number);
+    writeLines(*number);
+    return Added{*number, field::date(racn_.table(), "racndatu")};
+}
+
+SelectionWindow IssuedInvoiceImport::selection() {
     ctx_.checkpoint("DODAJRACN");
     ctx_.checkpoint("DODAJRACN 1");
     ctx_.checkpoint("DODAJRACN 1a");
@@ -362,31 +365,7 @@ void IssuedInvoiceImport::run() {
     if (!window.lastNumber.empty())
         ctx_.checkpoint("DODAJRACN 2b");
     ctx_.checkpoint("DODAJRACN 3");
-    if (!ctx_.ui.chooseSelection(window))
-        return;
-    const SelectedRanges ranges = selectedRanges(window);
-
-    ctx_.source.table(SourceTable::Racn).setOrder(std::size_t{1});
-    racns_.goTop();
-    ctx_.ui.setProgressMaximum(racns_.recordCount());
-    ctx_.log("");
-    ctx_.log("Prenos izdanih računov");
-    ctx_.log("");
-    const bool vstrs = ctx_.source.isOpen(SourceTable::Vstr);
-    std::int64_t position = 0;
-    for (; !racns_.eof(); racns_.next()) {
-        const std::string vdok = text(racns_, "racnvdok");
-        if (selected(ranges) && jeprenosvd(ctx_.data.caches(), vdok) &&
-            (!vstrs || prenosneknjizenihr(ctx_.source.table(SourceTable::Vstr), ctx_.run.persfozn,
-                                          vdok, s_.flag("RR_NEKNJIZENI")))) {
-            importInvoice();
-        }
-        ctx_.ui.setProgressPosition(++position);
-        ctx_.ui.processEvents();
-    }
-    batches_.finish();
-    ctx_.data.conversion().table().setOrder(std::size_t{1});
-    ctx_.data.conversion().table().table().clearScope();
+    return window;
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ struct RunState {
     std::array<int, 10> counters{};  // documents and codes added, per kind
     std::string transferMark;        // the source location's ID ("" when none)
     long long numberDifference = 0;  // added to document numbers of that location
+    std::string differenceText;      // the difference as the location entry writes it
     std::string persfozn = " ";      // the client company's kind; a blank until read
     std::string currentKind;         // "RACN", "STRO", ... while an importer runs
 
