@@ -1,6 +1,7 @@
 #include "kvo/settings/company_settings.h"
 
 #include <stdexcept>
+#include <unordered_map>
 
 #include "xbase/codepage/codepage.h"
 
@@ -296,13 +297,20 @@ CompanySettings::CompanySettings(std::string derivedZipName, int currentYear)
     }
 }
 
+// Settings are read by name for every document of a run: the catalogue's positions by the
+// upper-case name, built once.
 std::size_t CompanySettings::indexOf(std::string_view key) const {
-    const auto& keys = catalogue();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (sameKey(keys[i].name, key))
-            return i;
-    }
-    throw std::logic_error("unknown company setting " + std::string(key));
+    static const std::unordered_map<std::string, std::size_t> positions = [] {
+        std::unordered_map<std::string, std::size_t> out;
+        const auto& keys = catalogue();
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            out.emplace(xbase::upperUtf8(keys[i].name), i);
+        return out;
+    }();
+    const auto found = positions.find(xbase::upperUtf8(key));
+    if (found == positions.end())
+        throw std::logic_error("unknown company setting " + std::string(key));
+    return found->second;
 }
 
 void CompanySettings::load(const IniFile& file, DefaultsOf defaults) {
