@@ -91,6 +91,11 @@ class IndexFile : public RecordWriteListener {
     virtual IndexVerifyReport verify() = 0;
     // Writes whatever the file holds back in memory.
     virtual void flush() = 0;
+    // On while the table is in a transaction: every lock then stays held until it ends, so
+    // nobody reads the file in between, and changed pages may stay in memory (decoded) until
+    // flush(), which the commit calls. Off when it ends; pages still held then (a rollback
+    // whose reload failed) are dropped, never written outside the transaction.
+    virtual void holdPages(bool on) = 0;
     // Forgets what the object holds of the file, unwritten changes included, and reads its tag
     // list and headers again (after a rollback). Tags whose header did not change keep their
     // objects; references to others become invalid.

@@ -155,6 +155,7 @@ IndexFile& IndexedTable::attach(std::unique_ptr<IndexFile> file, bool structural
         structural_ = file.get();
     }
     file->setRecordSource(this);
+    file->holdPages(transaction_ != nullptr);
     table_->addListener(file.get());
     files_.push_back(std::move(file));
     return *files_.back();
@@ -482,6 +483,12 @@ void IndexedTable::reloadAfterRollback() {
 void IndexedTable::joinTransaction(Transaction* transaction) {
     transaction_ = transaction;
     table_->joinTransaction(transaction);
+    for (auto& f : files_) {
+        f->holdPages(transaction != nullptr);
+    }
+    if (hidden_) {
+        hidden_->holdPages(transaction != nullptr);
+    }
     if (transaction == nullptr) {
         createdInTransaction_.clear();
     }

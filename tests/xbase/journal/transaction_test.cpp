@@ -35,15 +35,20 @@ TEST_P(TransactionTest, CommitKeepsEveryChangeAndRollbackPutsEverythingBack) {
         const char* name;
         std::size_t spillBytes;
         Durability durability;
+        OpenMode mode;
     };
-    const Case cases[] = {{"held in memory", 64u << 20, Durability::Power},
-                          {"written out early", 1, Durability::Power},
-                          {"process level", 1, Durability::Process}};
+    // Shared use keeps changed index pages in memory only inside a transaction.
+    const Case cases[] = {
+        {"held in memory", 64u << 20, Durability::Power, OpenMode::Exclusive},
+        {"written out early", 1, Durability::Power, OpenMode::Exclusive},
+        {"process level", 1, Durability::Process, OpenMode::Exclusive},
+        {"shared, held in memory", 64u << 20, Durability::Power, OpenMode::ReadWrite},
+        {"shared, written out early", 1, Durability::Process, OpenMode::ReadWrite}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryFileSystem books;
         makeDocs(books, "/books", kind(), 40);
-        auto t = open(books);
+        auto t = open(books, c.mode);
         const Contents before = contents(*t);
         std::mt19937 rng(7);
         Transaction txn({t.get()}, {c.durability, c.spillBytes});
@@ -64,7 +69,7 @@ TEST_P(TransactionTest, CommitKeepsEveryChangeAndRollbackPutsEverythingBack) {
         txn.commit();
         EXPECT_EQ(contents(*t), committed);
         t.reset();
-        auto again = open(books);
+        auto again = open(books, c.mode);
         EXPECT_EQ(contents(*again), committed);
         expectIndexesFresh(*again);
     }

@@ -115,7 +115,7 @@ CdxFile::~CdxFile() {
 }
 
 void CdxFile::flush() {
-    if (!options_.writeBack) {
+    if (!writeBack()) {
         return;
     }
     if (directory_) {
@@ -126,6 +126,29 @@ void CdxFile::flush() {
     }
     if (headerDirty_) {
         writeCounter();
+    }
+}
+
+void CdxFile::holdPages(bool on) {
+    if (on == held_) {
+        return;
+    }
+    held_ = on;
+    const bool back = writeBack();
+    const auto apply = [&](BTree& tree) {
+        if (!back && tree.dirtyPages() > 0) {
+            tree.discardCache();
+        }
+        tree.setWriteBack(back);
+    };
+    if (directory_) {
+        apply(*directory_);
+    }
+    for (auto& t : tags_) {
+        apply(t->tree());
+    }
+    if (!back) {
+        headerDirty_ = false;
     }
 }
 
@@ -182,7 +205,7 @@ void CdxFile::load() {
     directoryCodec_ = std::make_unique<CdxPageCodec>(path(), kDirectoryKeyLength, ' ');
     directory_ = std::make_unique<BTree>(*file_, *directoryCodec_,
                                          static_cast<PageAllocator&>(*this), directoryHeader_.root);
-    directory_->setWriteBack(options_.writeBack);
+    directory_->setWriteBack(writeBack());
     directory_->setCacheLimit(options_.cachedPages);
     std::vector<std::pair<std::uint32_t, std::string>> entries;
     directory_->forEach([&](const KeyEntry& e) { entries.emplace_back(e.recno, trimName(e.key)); });
@@ -253,7 +276,7 @@ std::unique_ptr<CdxTag> CdxFile::makeTag(const std::string& name, std::uint32_t 
     }
     auto tag =
         std::make_unique<CdxTag>(*this, name, offset, header, shape, std::move(maker), error);
-    tag->tree().setWriteBack(options_.writeBack);
+    tag->tree().setWriteBack(writeBack());
     tag->tree().setCacheLimit(options_.cachedPages);
     return tag;
 }
@@ -262,6 +285,9 @@ void CdxFile::refresh() {
     if (!lock_) {
         return;
     }
+    // Held pages and the counter they raised go out first, so the file is compared with what
+    // this object wrote.
+    flush();
     std::uint8_t bytes[8];
     file_->readExact(4, bytes, sizeof bytes);
     std::uint32_t head = cdx::getLe(bytes, 4);
@@ -288,7 +314,7 @@ void CdxFile::dropCaches() {
 void CdxFile::finishWrite() {
     ++counter_;
     headerDirty_ = true;
-    if (!options_.writeBack) {
+    if (!writeBack()) {
         // No sync: other processes read the change through the same page cache; durability is
         // the business of whoever commits a group of writes, not of every record.
         writeCounter();

@@ -109,6 +109,8 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
 
     // Writes pages and header fields held back in write-back mode. Nothing to do otherwise.
     void flush();
+    // Write-back while a transaction keeps every lock (IndexFile::holdPages).
+    void holdPages(bool on);
     // Forgets what is held in memory, changes not yet written included, and reads the tag
     // list and headers again (after a rollback put the file back). Tags whose header did not
     // change keep their objects; others become invalid.
@@ -179,6 +181,8 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
     std::vector<std::unique_ptr<CdxTag>> retired_;  // replaced by a reload; kept until closing
     std::uint32_t freeHead_ = 0;
     std::uint32_t counter_ = 0;
+    bool held_ = false;  // in a transaction: write-back although shared
+    bool writeBack() const { return options_.writeBack || held_; }
     bool headerDirty_ = false;
     std::uint64_t fileEnd_ = 0;
     int writeDepth_ = 0;

@@ -184,7 +184,7 @@ std::unique_ptr<NsxTag> NsxFile::makeTag(const std::string& name, PageId page,
         error = e.what();
     }
     auto tag = std::make_unique<NsxTag>(*this, name, page, header, shape, std::move(maker), error);
-    tag->tree().setWriteBack(options_.writeBack);
+    tag->tree().setWriteBack(writeBack());
     tag->tree().setCacheLimit(options_.cachedPages);
     return tag;
 }
@@ -192,6 +192,9 @@ std::unique_ptr<NsxTag> NsxFile::makeTag(const std::string& name, PageId page,
 void NsxFile::refresh() {
     if (!lock_)
         return;
+    // Held pages and the header they changed go out first, so the file is compared with what
+    // this object wrote.
+    flush();
     // Every writer changes the counters: while they hold what this object last read or wrote,
     // nothing else needs reading.
     std::array<std::uint8_t, kCountersSize> counters{};
@@ -213,7 +216,7 @@ void NsxFile::refresh() {
 
 void NsxFile::finishWrite() {
     ++header_.version;
-    if (!options_.writeBack) {
+    if (!writeBack()) {
         writeHeader();
         return;
     }
@@ -223,6 +226,21 @@ void NsxFile::finishWrite() {
         held += t->tree().heldPages();
     if (held > kMaxHeldPages)
         flush();
+}
+
+void NsxFile::holdPages(bool on) {
+    if (on == held_)
+        return;
+    held_ = on;
+    const bool back = writeBack();
+    for (auto& t : tags_) {
+        NsxTree& tree = t->tree();
+        if (!back && tree.heldPages() > 0)
+            tree.discardCache();
+        tree.setWriteBack(back);
+    }
+    if (!back)
+        headerDirty_ = false;
 }
 
 void NsxFile::writeHeader() {

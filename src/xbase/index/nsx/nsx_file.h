@@ -118,6 +118,8 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
 
     // Writes pages and header fields held back in write-back mode. Nothing to do otherwise.
     void flush();
+    // Write-back while a transaction keeps every lock (IndexFile::holdPages).
+    void holdPages(bool on);
 
     // For NsxTag: runs `fn` under the read (or write) lock with fresh caches.
     template <typename Fn>
@@ -176,6 +178,8 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
     std::vector<std::unique_ptr<NsxTag>> retired_;  // replaced by a reload; kept until closing
     int writeDepth_ = 0;
     bool directoryChanged_ = false;
+    bool held_ = false;  // in a transaction: write-back although shared
+    bool writeBack() const { return options_.writeBack || held_; }
     bool headerDirty_ = false;  // write-back: counters not yet written
     RecordSource* source_ = nullptr;
 };
