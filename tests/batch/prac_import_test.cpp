@@ -277,6 +277,30 @@ TEST_P(PracImportTest, ExciseRecordsAreCopiedOnlyWhereTheCompanyHasNone) {
     verifyPracIndexes();
 }
 
+// A conversion entry counts only while the books hold its document under the entry's own kind:
+// the pro-forma invoice that left the books goes in again, the delivery note the books still
+// hold (under the same number) stays transferred without a word.
+TEST_P(PracImportTest, AConversionEntryWhoseDocumentLeftTheBooksIsDropped) {
+    books::CompanyOptions books;
+    books.extraRecords["PRAC"] = {
+        {{"PRACOZNA", "D"}, {"PRACCTRL", "240001"}, {"PRACDATU", "09.01.2024"}}};
+    books.extraRecords["KVOKONV"] = {
+        {{"KVOCTRL", "PRED"}, {"KVOSOUR", "240001"}, {"KVODEST", "240001"}},
+        {{"KVOCTRL", "DOBA"}, {"KVOSOUR", "240001"}, {"KVODEST", "240001"}}};
+    buildBooks(books);
+    switchOnPracKinds();
+    EXPECT_EQ(import(zipPackage(), allDates()), 0) << out.str();
+    EXPECT_EQ(count(out.str(), "Predračuni: "), "Predračuni: 1");
+    EXPECT_EQ(count(out.str(), "Dobavnice: "), "Dobavnice: 0");
+    const auto prac = byKey(table("PRAC.DBF"), "PRACOZNA", "PRACCTRL");
+    EXPECT_EQ(prac.count("P240001"), 1u);
+    EXPECT_EQ(items().count("D240001"), 0u);
+    int entries = 0;
+    for (const Record& r : records(company() / "kvokonv.dbf", false))
+        entries += r.at("KVOCTRL") == "PRED";
+    EXPECT_EQ(entries, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, PracImportTest, ::testing::Values("ABC24._P", "ABC24.P"),
                          [](const auto& test) {
                              return std::string(test.param).find("._") != std::string::npos ? "Cdx"
