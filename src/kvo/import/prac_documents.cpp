@@ -27,38 +27,43 @@ struct PracKind {
     void (*afterItems)(ImportContext&, std::string_view, std::string_view);
 };
 
-// Stock transfers write "PRES" entries but fill their window from "TROS", which nothing
-// writes: the window opens without a last document.
-constexpr PracKind kProForma{"P",
-                             "PRED",
-                             "PRED",
-                             "Dodatna selekcija prenosa izdanih predračunov",
-                             "Prenos izdanih predračunov",
-                             "Dodan predračun številka ",
-                             "NAPAKA! Predračun s številko ",
-                             "P_DIFERENCA",
-                             kProFormaAdded,
-                             nullptr};
-constexpr PracKind kDeliveryNotes{"D",
-                                  "DOBA",
-                                  "DOBA",
-                                  "Dodatna selekcija prenosa izdanih dobavnic",
-                                  "Prenos izdanih dobavnic",
-                                  "Dodana dobavnica številka ",
-                                  "NAPAKA! Dobavnica s številko ",
-                                  "D_DIFERENCA",
-                                  kDeliveryNotesAdded,
-                                  nullptr};
-constexpr PracKind kStockTransfers{"S",
-                                   "PRES",
-                                   "TROS",
-                                   "Dodatna selekcija prenosa podatkov o trošarini",
-                                   "Prenos podatkov o preskladiščenju",
-                                   "Dodano preskladiščenje številka ",
-                                   "NAPAKA! Preskladiščenje s številko ",
-                                   "P_DIFERENCA",
-                                   kExciseAdded,
-                                   copyExciseRecords};
+constexpr PracKind kProForma{
+    .mark = "P",
+    .conversion = "PRED",
+    .history = "PRED",
+    .caption = "Dodatna selekcija prenosa izdanih predračunov",
+    .logHeader = "Prenos izdanih predračunov",
+    .addedLine = "Dodan predračun številka ",
+    .duplicate = "NAPAKA! Predračun s številko ",
+    .differenceFlag = "P_DIFERENCA",
+    .counter = kProFormaAdded,
+    .afterItems = nullptr,
+};
+constexpr PracKind kDeliveryNotes{
+    .mark = "D",
+    .conversion = "DOBA",
+    .history = "DOBA",
+    .caption = "Dodatna selekcija prenosa izdanih dobavnic",
+    .logHeader = "Prenos izdanih dobavnic",
+    .addedLine = "Dodana dobavnica številka ",
+    .duplicate = "NAPAKA! Dobavnica s številko ",
+    .differenceFlag = "D_DIFERENCA",
+    .counter = kDeliveryNotesAdded,
+    .afterItems = nullptr,
+};
+constexpr PracKind kStockTransfers{
+    .mark = "S",
+    .conversion = "PRES",
+    // Nothing writes "TROS" entries: the window opens without a last document.
+    .history = "TROS",
+    .caption = "Dodatna selekcija prenosa podatkov o trošarini",
+    .logHeader = "Prenos podatkov o preskladiščenju",
+    .addedLine = "Dodano preskladiščenje številka ",
+    .duplicate = "NAPAKA! Preskladiščenje s številko ",
+    .differenceFlag = "P_DIFERENCA",
+    .counter = kExciseAdded,
+    .afterItems = copyExciseRecords,
+};
 
 // A document number as the six-character field holds it.
 std::string fieldWidth(std::string number) {
