@@ -9,8 +9,10 @@
 #include "books/books_builder.h"
 #include "books/package_archive.h"
 #include "kvo/acquisition/string_decoder.h"
+#include "kvo/settings/company_settings.h"
 #include "kvo/settings/global_settings.h"
 #include "kvo/settings/ini_file.h"
+#include "xbase/date.h"
 
 namespace kvo::batch {
 
@@ -41,6 +43,18 @@ DemoSecret makeSecret() {
     return secret;
 }
 
+// The kinds of documents a new company file leaves off and the demo carries.
+const char* const kDemoKinds[] = {"pred", "doba", "trca"};
+
+// The company's settings file as a first transfer creates it, with the demo's further kinds
+// switched on.
+void writeDemoSettings(const fs::path& company, std::string_view folder) {
+    IniFile file(company / std::string(kCompanySettingsFile));
+    CompanySettings(derivedZipName(folder), xbase::Date::today().year()).createFile(file);
+    for (const char* kind : kDemoKinds)
+        file.writeBool("Setup", kind, true);
+}
+
 }  // namespace
 
 int runDemo(const Options& options, const fs::path& programFolder, std::ostream& out,
@@ -59,6 +73,8 @@ int runDemo(const Options& options, const fs::path& programFolder, std::ostream&
         companies.push_back(company);
     }
     books::buildDataRoot(area, companies);
+    for (const char* folder : kDemoCompanies)
+        writeDemoSettings(area / folder, folder);
 
     const DemoSecret secret = makeSecret();
     const fs::path globalIni = dir / std::string(kGlobalSettingsFile);

@@ -145,52 +145,54 @@ std::vector<Row> knzr() {
 
 Row header(const char* kind, const char* number, const char* date, const char* partner,
            const char* taxNo, const char* name) {
-    return {{"PRACOZNA", kind},    {"PRACCTRL", number}, {"PRACDATU", date},
-            {"PRACPOPA", partner}, {"PRACDAVS", taxNo},  {"PRACDAVP", *taxNo ? "SI" : ""},
-            {"PRACNAZI", name}};
+    return {{"PRACOZNA", kind},  {"PRACCTRL", number},
+            {"PRACDATU", date},  {"PRACPOPA", partner},
+            {"PRACDAVS", taxNo}, {"PRACDAVP", *taxNo ? "SI" : ""},
+            {"PRACNAZI", name},  {"PRACULCA", "Naslov stranke 1"}};
 }
 
-// A pro-forma invoice ("P"), a delivery note ("D") and a stock transfer ("S") with one number.
+// A pro-forma invoice ("P"), a delivery note ("D") and a stock transfer ("S") with one number,
+// the first two with the partner's tax number, the stock transfer without; a second stock
+// transfer with excise records of its own.
 std::vector<Row> prac() {
     return {
-        header("P", "240001", "05.01.2024", "0001", "45678912", "Trgovina Lipa d.o.o."),
+        header("P", "240001", "05.01.2024", "0001", "45678912", "Lipa"),
         header("D", "240001", "09.01.2024", "0003", "78912345", "Čistilni servis Bor d.o.o."),
         header("S", "240001", "11.01.2024", "0002", "", "Mesarija Žnidaršič"),
+        header("S", "240002", "18.01.2024", "0001", "", "Trgovina Lipa d.o.o."),
     };
 }
 
-Row item(const char* kind, const char* index, const char* material, const char* qty,
-         const char* price) {
-    return {{"PRAPOZNA", kind},     {"PRAPCTRL", "240001"}, {"PRAPINDX", index},
-            {"PRAPMATE", material}, {"PRAPKOLI", qty},      {"PRAPCENA", price},
-            {"PRAPDAVK", "9981"},   {"PRAPVRPR", "01"}};
+Row item(const char* kind, const char* number, const char* index, const char* material,
+         const char* qty, const char* price) {
+    return {{"PRAPOZNA", kind},     {"PRAPCTRL", number}, {"PRAPINDX", index},
+            {"PRAPMATE", material}, {"PRAPKOLI", qty},    {"PRAPCENA", price},
+            {"PRAPDAVK", "9981"},   {"PRAPDAVO", "9981"}, {"PRAPVRPR", "01"}};
 }
 
+// The pro-forma invoice has a material and a VAT tariff line.
 std::vector<Row> prap() {
     return {
-        item("P", "1", "0200", "1.000", "890.0000"),
-        item("P", "2", "9981", "1.000", "195.8000"),
-        item("D", "1", "0001", "20.000", "35.4000"),
-        item("S", "1", "0001", "5.000", "35.4000"),
+        item("P", "240001", "1", "0200", "1.000", "890.0000"),
+        item("P", "240001", "2", "9981", "1.000", "195.8000"),
+        item("D", "240001", "1", "0001", "20.000", "35.4000"),
+        item("S", "240001", "1", "0001", "5.000", "35.4000"),
+        item("S", "240002", "1", "0001", "2.000", "35.4000"),
     };
 }
 
+Row excise(const char* control, const char* document, const char* index, const char* date,
+           const char* qty, const char* amount) {
+    return {{"TRCACTRL", control}, {"TRCADOKU", document}, {"TRCAINDX", index}, {"TRCADATU", date},
+            {"TRCAMATE", "0001"},  {"TRCAKOLI", qty},      {"TRCAZNES", amount}};
+}
+
+// Two excise records of stock transfer 240001, one of 240002.
 std::vector<Row> trca() {
     return {
-        {{"TRCACTRL", "000001"},
-         {"TRCADOKU", "S240001"},
-         {"TRCAINDX", "1"},
-         {"TRCADATU", "11.01.2024"},
-         {"TRCAMATE", "0001"},
-         {"TRCAKOLI", "5.000"},
-         {"TRCAZNES", "12.30"}},
-        {{"TRCACTRL", "000002"},
-         {"TRCADOKU", "S240001"},
-         {"TRCAINDX", "2"},
-         {"TRCADATU", "11.01.2024"},
-         {"TRCAMATE", "0001"},
-         {"TRCAKOLI", "1.000"},
-         {"TRCAZNES", "2.46"}},
+        excise("000001", "S240001", "1", "11.01.2024", "5.000", "12.30"),
+        excise("000002", "S240001", "2", "11.01.2024", "1.000", "2.46"),
+        excise("000003", "S240002", "1", "18.01.2024", "2.000", "4.92"),
     };
 }
 

@@ -1,9 +1,12 @@
 #include "kvo/import/import_run.h"
 
+#include <tuple>
+
 #include "kvo/app/routines.h"
 #include "kvo/import/issued_invoices.h"
 #include "kvo/import/partner_cleanup.h"
 #include "kvo/import/partners.h"
+#include "kvo/import/prac_documents.h"
 #include "kvo/import/transaction_types.h"
 #include "kvo/import/vat_materials.h"
 #include "kvo/settings/global_settings.h"
@@ -177,13 +180,20 @@ void ImportRun::runImporters() {
             start("STRO");
             ctx.checkpoint("STRO 2");
         }
-        for (const auto& [on, kind] :
-             {std::pair{kinds_.ptnl, "PTNL"}, std::pair{kinds_.pred, "PRED"},
-              std::pair{kinds_.doba, "DOBA"}, std::pair{kinds_.trca, "TROS"},
-              std::pair{kinds_.knzr, "KNZR"}}) {
-            if (on)
-                start(kind);
+        if (kinds_.ptnl)
+            start("PTNL");
+        // Pro-forma invoices, delivery notes and stock transfers all come from prac.dbf.
+        for (const auto& [on, kind, importer] : {std::tuple{kinds_.pred, "PRED", &dodajpred},
+                                                 std::tuple{kinds_.doba, "DOBA", &dodajdoba},
+                                                 std::tuple{kinds_.trca, "TROS", &dodajtros}}) {
+            if (!on)
+                continue;
+            start(kind);
+            if (has("prac.dbf"))
+                importer(ctx, partners, vat, batches);
         }
+        if (kinds_.knzr)
+            start("KNZR");
     } catch (const RunStopped&) {
         batches.finish();
         throw;
