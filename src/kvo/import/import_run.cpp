@@ -4,6 +4,7 @@
 #include "kvo/import/issued_invoices.h"
 #include "kvo/import/partner_cleanup.h"
 #include "kvo/import/partners.h"
+#include "kvo/import/received_invoices.h"
 #include "kvo/import/transaction_types.h"
 #include "kvo/import/vat_materials.h"
 #include "kvo/settings/global_settings.h"
@@ -176,6 +177,8 @@ void ImportRun::runImporters() {
             ctx.checkpoint("STRO 1");
             start("STRO");
             ctx.checkpoint("STRO 2");
+            if (has("stro.dbf"))
+                dodajstro(ctx, partners, vat, batches);
         }
         for (const auto& [on, kind] :
              {std::pair{kinds_.ptnl, "PTNL"}, std::pair{kinds_.pred, "PRED"},
