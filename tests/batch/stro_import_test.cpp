@@ -357,6 +357,21 @@ TEST_P(StroImportTest, TheSelectionLimitsNumbersAndCancellingAddsNothing) {
     EXPECT_EQ(costNumbers(), (std::vector<std::string>{"240002"}));
 }
 
+TEST_P(StroImportTest, DebugShowsTheCheckpointsInOrder) {
+    buildBooks();
+    ::setenv("DEBUG", "1", 1);
+    const int status = import(zipPackage());
+    ::unsetenv("DEBUG");
+    EXPECT_EQ(status, 0);
+    const std::string shown = err.str();
+    std::size_t at = shown.find("STRO 2\n");
+    for (const char* step : {"DODAJSTRO\n", "DODAJSTRO 1\n", "DODAJSTRO 3\n", "DODAJSTRO 4\n"}) {
+        const std::size_t next = shown.find(step, at);
+        EXPECT_NE(next, std::string::npos) << step << shown;
+        at = next;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, StroImportTest, ::testing::Values("ABC24._P", "ABC24.P"),
                          [](const auto& info) {
                              return std::string(info.param).find("._") != std::string::npos ? "Cdx"
