@@ -4,6 +4,7 @@
 #include "kvo/import/received_invoices.h"
 
 #include "import_fixture.h"
+#include "kvo/import/client_document_list.h"
 #include "kvo/import/received_numbering.h"
 
 namespace kvo {
@@ -79,6 +80,15 @@ TEST_P(ReceivedInvoiceTest, PodatkiStrankeListsTheClientsInvoicesInNumberOrder) 
                                                       "0001", "Trgovina Lipa d.o.o.", "1220.00"}));
     EXPECT_EQ(list.rows[0][0], "240001");
     EXPECT_EQ(list.rows[2][0], "240003");
+
+    // The issued invoices' twin, and nothing for the kinds without one.
+    const ClientDocumentList issued = clientDocumentList(*source, 1);
+    EXPECT_EQ(issued.caption, "Računi, ki jih je poslala stranka");
+    ASSERT_EQ(issued.columns.size(), 11u);
+    ASSERT_EQ(issued.rows.size(), 3u);
+    EXPECT_EQ(issued.rows[0].front(), "240001");
+    EXPECT_EQ(issued.rows[0].back(), "1464.00");
+    EXPECT_TRUE(clientDocumentList(*source, 0).columns.empty());
 }
 
 TEST(ReceivedNumberingTest, TheRangeSettingsMustBeSerials) {
