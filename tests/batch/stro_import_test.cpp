@@ -288,8 +288,9 @@ TEST_P(StroImportTest, PaymentsStayOnlyAsTheSettingsSay) {
         EXPECT_EQ(amount(*later, "STROZNEP"), gotovina ? "1220.00" : "0.00");
         EXPECT_EQ(sameDay->at("STRODATP"), nebrisi ? "20240122" : "");
         EXPECT_EQ(amount(*sameDay, "STROZNEP"), nebrisi ? "61.00" : "0.00");
-        if (!nebrisi)
+        if (!nebrisi) {
             EXPECT_EQ(amount(*sameDay, "STROZNEZ"), "0.00");
+        }
     }
 }
 
@@ -372,11 +373,12 @@ TEST_P(StroImportTest, DebugShowsTheCheckpointsInOrder) {
     }
 }
 
+std::string kindName(const ::testing::TestParamInfo<const char*>& info) {
+    return std::string(info.param).find("._") != std::string::npos ? "Cdx" : "Nsx";
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, StroImportTest, ::testing::Values("ABC24._P", "ABC24.P"),
-                         [](const auto& info) {
-                             return std::string(info.param).find("._") != std::string::npos ? "Cdx"
-                                                                                            : "Nsx";
-                         });
+                         kindName);
 
 }  // namespace
 }  // namespace kvo::batch
