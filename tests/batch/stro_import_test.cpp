@@ -223,6 +223,20 @@ TEST_P(StroImportTest, NumbersComeFromTheRangeOrTheLocationsDifference) {
     }
 }
 
+TEST_P(StroImportTest, ANumberThatIsNoIntegerStaysUnshiftedWithAMessage) {
+    buildBooks();
+    setting("c_ID", "1,Trgovina,0;2,Bar,3000");
+    books::PackageOptions package;
+    package.extraRecords["STRO"] = {
+        {{"STROCTRL", "24A001"}, {"STRODATU", "10.01.2024"}, {"STRODATD", "10.01.2024"}}};
+    EXPECT_EQ(import(zipPackage(package), {"--location", "2"}), 0) << out.str();
+    EXPECT_NE(err.str().find("Napaka: ne morem dodati diference računu (24A001)."),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(costNumbers(), (std::vector<std::string>{"243001", "243002", "243003", "24A001"}));
+    EXPECT_EQ(conversions("STRO").at("24A001"), "24A001");
+}
+
 // A full range gives no number: the invoice stays out with an error line rather than share a
 // number with another, now and on the next import.
 TEST_P(StroImportTest, AFullRangeLeavesTheInvoiceOutWithAnErrorLine) {
