@@ -63,14 +63,24 @@ Row cost(const char* number, const char* date, const char* partner, const char* 
             {"STRONAZI", name},   {"STROZNES", total}, {"STROTDD1", "9981"}, {"STROVRS1", "10"}};
 }
 
+// 240001 unpaid, 240002 paid after its date, 240003 paid on its date.
 std::vector<Row> stro() {
     std::vector<Row> rows{
         cost("240001", "10.01.2024", "0003", "Čistilni servis Bor d.o.o.", "244.00"),
         cost("240002", "20.01.2024", "0001", "Trgovina Lipa d.o.o.", "1220.00"),
+        cost("240003", "22.01.2024", "0002", "Mesarija Žnidaršič", "61.00"),
     };
     rows[1].insert(rows[1].end(),
                    {{"STRODATP", "25.01.2024"}, {"STROZNEP", "1220.00"}, {"STROVRS2", "11"}});
+    rows[2].insert(rows[2].end(), {{"STRODATP", "22.01.2024"}, {"STROZNEP", "61.00"}});
     return rows;
+}
+
+Row costText(const char* serial, const char* part, const std::string& text) {
+    return {{"PTXTOZNA", "STRA"},
+            {"PTXTOZN1", "240"},
+            {"PTXTCTRL", std::string(serial) + part},
+            {"PTXTTEXT", text}};
 }
 
 std::string padded(std::string text, std::size_t width) {
@@ -88,17 +98,15 @@ Row account(const char* mark, const char* number, const char* bank) {
             {"PTXTTEX1", padded("", 66) + "SI56"}};
 }
 
-// Texts of received invoices ("STRA" + number) and the client's bank accounts ("PERS").
+// Texts of received invoices ("STRA" + number; each begins with the number of the invoice it
+// speaks of: 240001 has a second text, 240003's names 240002) and the client's bank accounts
+// ("PERS").
 std::vector<Row> ptxt() {
     return {
-        {{"PTXTOZNA", "STRA"},
-         {"PTXTOZN1", "240"},
-         {"PTXTCTRL", "0011"},
-         {"PTXTTEXT", "240001 Čiščenje delavnice, januar"}},
-        {{"PTXTOZNA", "STRA"},
-         {"PTXTOZN1", "240"},
-         {"PTXTCTRL", "0021"},
-         {"PTXTTEXT", "240002 Nakup hrastovih desk"}},
+        costText("001", "1", "240001 Čiščenje delavnice, januar"),
+        costText("001", "2", "240001 Druga vrstica"),
+        costText("002", "1", "240002 Nakup hrastovih desk"),
+        costText("003", "1", "240002 Prevoz desk"),
         account("0", "02010-0012345678", "NLB d.d."),
         account("1", "04001-0045678901", "Nova KBM d.d."),
         account("2", "10100-0034567890", "Banka Intesa Sanpaolo d.d."),

@@ -61,7 +61,7 @@ TEST_P(ImportTest, IssuedInvoicesLandOnceWithTheirLinesPartnersAndConversionReco
     }
     EXPECT_EQ(logs, 2);
     EXPECT_NE(log.find("Prenos podatkov je končan.\n\nDodano:\n\nStranke: 2\nDelavci: 0\n"
-                       "Računi : 3\nStroški: 0\nDobavnice: 0\nPredračuni: 0\nTrošarina: 0\n"
+                       "Računi : 3\nStroški: 3\nDobavnice: 0\nPredračuni: 0\nTrošarina: 0\n"
                        "Potni nalogi : 0\nŽiro računi : 0\nStroškovna mesta : 0\n\n"),
               std::string::npos)
         << log;

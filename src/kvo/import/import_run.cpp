@@ -7,6 +7,7 @@
 #include "kvo/import/partner_cleanup.h"
 #include "kvo/import/partners.h"
 #include "kvo/import/prac_documents.h"
+#include "kvo/import/received_invoices.h"
 #include "kvo/import/transaction_types.h"
 #include "kvo/import/vat_materials.h"
 #include "kvo/settings/global_settings.h"
@@ -179,6 +180,8 @@ void ImportRun::runImporters() {
             ctx.checkpoint("STRO 1");
             start("STRO");
             ctx.checkpoint("STRO 2");
+            if (has("stro.dbf"))
+                dodajstro(ctx, partners, vat, batches);
         }
         if (kinds_.ptnl)
             start("PTNL");

@@ -1,5 +1,6 @@
 #include "kvo/import/selection.h"
 
+#include "kvo/import/client_document_list.h"
 #include "kvo/store/fields.h"
 
 namespace kvo {
@@ -36,6 +37,7 @@ SelectionWindow issuedInvoiceSelection(ImportContext& ctx) {
     w.receiptPanel = false;
     w.postingPanel = false;
     w.durPanel = true;
+    w.clientDocuments = [&source = ctx.source] { return clientDocumentList(source, 1); };
     const std::optional<LastTransferred> last = lastTransferred(ctx, "RACN");
     for (DateRange* r : {&w.document, &w.receipt, &w.posting, &w.vat, &w.dur}) {
         r->from = last ? last->date.addDays(1) : xbase::Date();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,19 @@ struct DateRange {
     xbase::Date to;
 };
 
+// The client's documents that the selection window's "Podatki stranke" lists: a read-only grid
+// over the client's table in number order. Values are texts as shown ("dd.mm.yyyy" dates,
+// amounts with two decimals).
+struct ClientDocumentList {
+    struct Column {
+        std::string field;
+        std::string title;
+    };
+    std::string caption;
+    std::vector<Column> columns;
+    std::vector<std::vector<std::string>> rows;  // one value per column
+};
+
 // The additional selection window (`Tfdodatno`) as an importer fills it; the window edits the
 // ranges in place. `vrsta`: 1 issued invoices, 2 received invoices, 0 other kinds.
 struct SelectionWindow {
@@ -49,6 +63,8 @@ struct SelectionWindow {
     DateRange dur;
     std::string fromNumber;  // "LLnnnn"; empty: no limit
     std::string toNumber;
+    // What "Podatki stranke" shows, read when the user asks; empty when the button is hidden.
+    std::function<ClientDocumentList()> clientDocuments;
 };
 
 // The partner search (`TfIsciPopa`) as partner insertion opens it: a help text and a line
