@@ -1,10 +1,12 @@
 #include "kvo/import/import_run.h"
 
 #include "kvo/app/routines.h"
+#include "kvo/import/cost_centres.h"
 #include "kvo/import/issued_invoices.h"
 #include "kvo/import/partner_cleanup.h"
 #include "kvo/import/partners.h"
 #include "kvo/import/transaction_types.h"
+#include "kvo/import/travel_orders.h"
 #include "kvo/import/vat_materials.h"
 #include "kvo/settings/global_settings.h"
 #include "kvo/store/fields.h"
@@ -164,8 +166,10 @@ void ImportRun::runImporters() {
     // A stop is found before the document it concerns writes anything of its own, so the
     // documents before it are kept; an engine failure gives the open group up.
     try {
-        if (kinds_.orge)
+        if (kinds_.orge) {
             start("ORGE");
+            dodajorge(ctx, batches);
+        }
         if (kinds_.racn) {
             start("RACN");
             if (has("racn.dbf"))
@@ -177,10 +181,14 @@ void ImportRun::runImporters() {
             start("STRO");
             ctx.checkpoint("STRO 2");
         }
+        if (kinds_.ptnl) {
+            start("PTNL");
+            if (has("ptnl.dbf"))
+                dodajptnl(ctx, partners, batches);
+        }
         for (const auto& [on, kind] :
-             {std::pair{kinds_.ptnl, "PTNL"}, std::pair{kinds_.pred, "PRED"},
-              std::pair{kinds_.doba, "DOBA"}, std::pair{kinds_.trca, "TROS"},
-              std::pair{kinds_.knzr, "KNZR"}}) {
+             {std::pair{kinds_.pred, "PRED"}, std::pair{kinds_.doba, "DOBA"},
+              std::pair{kinds_.trca, "TROS"}, std::pair{kinds_.knzr, "KNZR"}}) {
             if (on)
                 start(kind);
         }
