@@ -32,6 +32,15 @@ bool everyEmployeeHasTaxNumber(xbase::IndexedTable& employees) {
     return true;
 }
 
+// Seeks a client's code; an empty code names no record (a seek would stop on the first one).
+// Not found, the table stands past its end, on blank fields.
+bool seekCode(xbase::DbfTable& t, const std::string& code) {
+    if (!code.empty() && t.seek(code))
+        return true;
+    t.go(0);
+    return false;
+}
+
 class TravelOrderImport final : public DocumentImport {
   public:
     TravelOrderImport(ImportContext& ctx, PartnerResolver& partners, DocumentBatches& batches)
@@ -143,15 +152,15 @@ bool TravelOrderImport::prepare() {
 std::optional<DocumentImport::Added> TravelOrderImport::add(const std::string& key) {
     xbase::DbfTable& p = popas_.table();
     popas_.setOrder(std::size_t{1});
-    const std::string popa = field::padded(ptnls_, "PTNLPOPA");
-    p.seek(popa);
+    const std::string popa = text(ptnls_, "PTNLPOPA");
+    seekCode(p, popa);
     const std::string partner =
         partners_.checkpopa(popa, text(p, "POPADAVS"), text(p, "POPADAVP"), text(p, "POPAKRNZ"),
                             text(p, "POPANAZI"), text(p, "POPAMAT1"));
     xbase::DbfTable& e = perss_.table();
     perss_.setOrder(std::size_t{1});
-    const std::string code = field::padded(ptnls_, "PTNLPERS");
-    const std::string davs = e.seek(code) ? text(e, "PERSDAVS") : std::string();
+    const std::string code = text(ptnls_, "PTNLPERS");
+    const std::string davs = seekCode(e, code) ? text(e, "PERSDAVS") : std::string();
     const std::optional<std::string> employee = employees_.checkpers(code, davs);
     if (!employee)
         return std::nullopt;
