@@ -9,6 +9,7 @@
 #include "books/books_builder.h"
 #include "books/package_archive.h"
 #include "kvo/acquisition/string_decoder.h"
+#include "kvo/settings/company_settings.h"
 #include "kvo/settings/global_settings.h"
 #include "kvo/settings/ini_file.h"
 
@@ -41,6 +42,13 @@ DemoSecret makeSecret() {
     return secret;
 }
 
+// The kinds a new company's settings leave off, switched on so that the demo carries them.
+void switchOnDemoKinds(const fs::path& company) {
+    IniFile settings(company / std::string(kCompanySettingsFile));
+    for (const char* kind : {"orge"})
+        settings.writeString("Setup", kind, "1");
+}
+
 }  // namespace
 
 int runDemo(const Options& options, const fs::path& programFolder, std::ostream& out,
@@ -59,6 +67,8 @@ int runDemo(const Options& options, const fs::path& programFolder, std::ostream&
         companies.push_back(company);
     }
     books::buildDataRoot(area, companies);
+    for (const char* folder : kDemoCompanies)
+        switchOnDemoKinds(area / folder);
 
     const DemoSecret secret = makeSecret();
     const fs::path globalIni = dir / std::string(kGlobalSettingsFile);
