@@ -269,25 +269,45 @@ TEST_P(PtnlImportTest, AnEmployeeGoneFromTheBooksOrUnknownToTheClientIsAddedOnce
     verifyTravelOrderIndexes();
 }
 
+TEST_P(PtnlImportTest, WithEveryEmployeeCodeTakenTheOrderWaitsWithAnErrorLine) {
+    books::CompanyOptions books;
+    books.extraRecords["PERS"] = {{{"PERSCTRL", "9998"}, {"PERSDAVS", "99999998"}}};
+    buildBooks(books);
+    EXPECT_EQ(import(zipPackage()), 1) << err.str();
+    // "9999" is the company itself and is never given to an employee.
+    EXPECT_EQ(test::readFile(newestErrorLog()),
+              "NAPAKA! Ni proste \x9aifre za novega delavca Kranjc Ana.\r\n");
+    const auto orders = byCode("PTNL.DBF", "PTNLCTRL");
+    EXPECT_EQ(orders.size(), 2u);
+    EXPECT_FALSE(orders.contains("240002"));
+    EXPECT_EQ(conversions("PTNL").count("240002"), 0u);
+    EXPECT_EQ(table("PERS.DBF").size(), 4u);
+    verifyTravelOrderIndexes();
+}
+
 TEST_P(PtnlImportTest, CostCentresTheCompanyLacksAreAddedOnceAndItsOwnStayAsTheyAre) {
     buildBooks();
     setting("orge", "1");
-    const fs::path zip = zipPackage();
+    books::PackageOptions package;
+    // A code that only begins like the company's 0001 is a code of its own.
+    package.extraRecords["ORGE"] = {{{"ORGECTRL", "00"}, {"ORGENAZI", "Skupne službe"}}};
+    const fs::path zip = zipPackage(package);
     EXPECT_EQ(import(zip), 0) << err.str();
     EXPECT_TRUE(logHas("Prenos stroškovnih mest")) << out.str();
     EXPECT_TRUE(logHas("Dodano stroškovno mesto 0003")) << out.str();
+    EXPECT_TRUE(logHas("Dodano stroškovno mesto 00")) << out.str();
     EXPECT_EQ(out.str().find("Dodano stroškovno mesto 0002"), std::string::npos);
-    EXPECT_NE(out.str().find("Stroškovna mesta : 1\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Stroškovna mesta : 2\n"), std::string::npos) << out.str();
     // The cost centres come first of all kinds.
     EXPECT_LT(out.str().find("Prenos stroškovnih mest"), out.str().find("Prenos izdanih računov"));
     auto orge = byCode("ORGE.DBF", "ORGECTRL");
-    ASSERT_EQ(orge.size(), 4u);
+    ASSERT_EQ(orge.size(), 5u);
     EXPECT_EQ(orge.at("0002").at("ORGENAZI"), "Proizvodnja");
     EXPECT_EQ(orge.at("0003").at("ORGENAZI"), "Prodajalna Kranj");
 
     EXPECT_EQ(import(zip), 0) << err.str();
     EXPECT_NE(out.str().find("Stroškovna mesta : 0\n"), std::string::npos) << out.str();
-    EXPECT_EQ(table("ORGE.DBF").size(), 4u);
+    EXPECT_EQ(table("ORGE.DBF").size(), 5u);
     verifyIndex("ORGE.DBF", "orgeindx");
 }
 
