@@ -44,7 +44,7 @@ DemoSecret makeSecret() {
 }
 
 // The kinds of documents a new company file leaves off and the demo carries.
-const char* const kDemoKinds[] = {"pred", "doba", "trca"};
+const char* const kDemoKinds[] = {"pred", "doba", "trca", "orge"};
 
 // The company's settings file as a first transfer creates it, with the demo's further kinds
 // switched on.

@@ -113,19 +113,23 @@ std::vector<Row> ptxt() {
     };
 }
 
+Row travelOrder(const char* number, const char* date, const char* employee, const char* partner,
+                const char* route, const char* amount) {
+    return {{"PTNLCTRL", number},  {"PTNLDTRZ", date},  {"PTNLPERS", employee},
+            {"PTNLPOPA", partner}, {"PTNLRELA", route}, {"PTNLZNES", amount}};
+}
+
+// Employee 0001 travels twice (matched once by tax number, then by the conversion record),
+// 0002 is new to the company.
 std::vector<Row> ptnl() {
-    return {{{"PTNLCTRL", "240001"},
-             {"PTNLDTRZ", "12.01.2024"},
-             {"PTNLPERS", "0001"},
-             {"PTNLPOPA", "0001"},
-             {"PTNLRELA", "Ljubljana - Maribor - Ljubljana"},
-             {"PTNLZNES", "92.40"}},
-            {{"PTNLCTRL", "240002"},
-             {"PTNLDTRZ", "19.01.2024"},
-             {"PTNLPERS", "0002"},
-             {"PTNLPOPA", "0003"},
-             {"PTNLRELA", "Ljubljana - Koper - Ljubljana"},
-             {"PTNLZNES", "78.10"}}};
+    return {
+        travelOrder("240001", "12.01.2024", "0001", "0001", "Ljubljana - Maribor - Ljubljana",
+                    "92.40"),
+        travelOrder("240002", "19.01.2024", "0002", "0003", "Ljubljana - Koper - Ljubljana",
+                    "78.10"),
+        travelOrder("240003", "24.01.2024", "0001", "0003", "Ljubljana - Kranj - Ljubljana",
+                    "31.20"),
+    };
 }
 
 Row statement(const char* mark, const char* date, const char* number, const char* lineNo,

@@ -73,10 +73,12 @@ std::vector<Row> popa() {
     };
 }
 
+// The company has 0001 under the same name and 0002 under another; 0003 is new.
 std::vector<Row> orge(const CompanyFacts& f) {
     return {
         {{"ORGECTRL", "9999"}, {"ORGENAZI", "Podjetje"}, {"ORGEVARI", f.orgVariant}},
         {{"ORGECTRL", "0001"}, {"ORGENAZI", "Uprava"}},
+        {{"ORGECTRL", "0002"}, {"ORGENAZI", "Delavnica"}},
         {{"ORGECTRL", "0003"}, {"ORGENAZI", "Prodajalna Kranj"}},
     };
 }

@@ -60,9 +60,9 @@ TEST_P(ImportTest, IssuedInvoicesLandOnceWithTheirLinesPartnersAndConversionReco
         logs += name.rfind("PRENOS_", 0) == 0;
     }
     EXPECT_EQ(logs, 2);
-    EXPECT_NE(log.find("Prenos podatkov je končan.\n\nDodano:\n\nStranke: 2\nDelavci: 0\n"
+    EXPECT_NE(log.find("Prenos podatkov je končan.\n\nDodano:\n\nStranke: 2\nDelavci: 1\n"
                        "Računi : 3\nStroški: 3\nDobavnice: 0\nPredračuni: 0\nTrošarina: 0\n"
-                       "Potni nalogi : 0\nŽiro računi : 0\nStroškovna mesta : 0\n\n"),
+                       "Potni nalogi : 3\nŽiro računi : 0\nStroškovna mesta : 0\n\n"),
               std::string::npos)
         << log;
     // The run log file holds what was shown, in Windows-1250 with CR LF.

@@ -3,12 +3,14 @@
 #include <tuple>
 
 #include "kvo/app/routines.h"
+#include "kvo/import/cost_centres.h"
 #include "kvo/import/issued_invoices.h"
 #include "kvo/import/partner_cleanup.h"
 #include "kvo/import/partners.h"
 #include "kvo/import/prac_documents.h"
 #include "kvo/import/received_invoices.h"
 #include "kvo/import/transaction_types.h"
+#include "kvo/import/travel_orders.h"
 #include "kvo/import/vat_materials.h"
 #include "kvo/settings/global_settings.h"
 #include "kvo/store/fields.h"
@@ -168,8 +170,10 @@ void ImportRun::runImporters() {
     // A stop is found before the document it concerns writes anything of its own, so the
     // documents before it are kept; an engine failure gives the open group up.
     try {
-        if (kinds_.orge)
+        if (kinds_.orge) {
             start("ORGE");
+            dodajorge(ctx, batches);
+        }
         if (kinds_.racn) {
             start("RACN");
             if (has("racn.dbf"))
@@ -183,8 +187,11 @@ void ImportRun::runImporters() {
             if (has("stro.dbf"))
                 dodajstro(ctx, partners, vat, batches);
         }
-        if (kinds_.ptnl)
+        if (kinds_.ptnl) {
             start("PTNL");
+            if (has("ptnl.dbf"))
+                dodajptnl(ctx, partners, batches);
+        }
         // Pro-forma invoices, delivery notes and stock transfers all come from prac.dbf.
         for (const auto& [on, kind, importer] : {std::tuple{kinds_.pred, "PRED", &dodajpred},
                                                  std::tuple{kinds_.doba, "DOBA", &dodajdoba},
