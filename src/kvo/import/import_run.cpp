@@ -1,6 +1,7 @@
 #include "kvo/import/import_run.h"
 
 #include "kvo/app/routines.h"
+#include "kvo/import/bank_statements.h"
 #include "kvo/import/issued_invoices.h"
 #include "kvo/import/partner_cleanup.h"
 #include "kvo/import/partners.h"
@@ -179,10 +180,14 @@ void ImportRun::runImporters() {
         }
         for (const auto& [on, kind] :
              {std::pair{kinds_.ptnl, "PTNL"}, std::pair{kinds_.pred, "PRED"},
-              std::pair{kinds_.doba, "DOBA"}, std::pair{kinds_.trca, "TROS"},
-              std::pair{kinds_.knzr, "KNZR"}}) {
+              std::pair{kinds_.doba, "DOBA"}, std::pair{kinds_.trca, "TROS"}}) {
             if (on)
                 start(kind);
+        }
+        if (kinds_.knzr) {
+            start("KNZR");
+            if (has("knzr.dbf"))
+                dodajknzr(ctx, batches);
         }
     } catch (const RunStopped&) {
         batches.finish();
