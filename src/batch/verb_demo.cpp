@@ -1,6 +1,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <stdexcept>
@@ -59,6 +60,13 @@ int runDemo(const Options& options, const fs::path& programFolder, std::ostream&
         companies.push_back(company);
     }
     books::buildDataRoot(area, companies);
+    // Bank statements are off until a company switches them on.
+    for (const char* folder : kDemoCompanies)
+        IniFile(area / folder / "kvoini.dbf").writeString("Setup", "knzr", "1");
+    // The package's statements are of 2024; the window proposes this year's without lines in
+    // the books.
+    const fs::path answers = dir / "answers.txt";
+    std::ofstream(answers) << "statements ok from=01.01.2024\n";
 
     const DemoSecret secret = makeSecret();
     const fs::path globalIni = dir / std::string(kGlobalSettingsFile);
@@ -83,9 +91,10 @@ int runDemo(const Options& options, const fs::path& programFolder, std::ostream&
 
         out << "=== " << folder << " (" << (package.kind == IndexKind::Cdx ? "CDX" : "NSX")
             << ") ===" << std::endl;
-        const Options run = parseOptions({"--company", folder, "--area", area.string(), "--zip",
-                                          zip.string(), "--global-ini", globalIni.string(),
-                                          "--log-dir", (dir / "logs").string()});
+        const Options run =
+            parseOptions({"--company", folder, "--area", area.string(), "--zip", zip.string(),
+                          "--global-ini", globalIni.string(), "--log-dir", (dir / "logs").string(),
+                          "--answers", answers.string()});
         BatchSession session(out, err);
         startSession(session, run, programFolder);
         if (session.env.endRequested)
