@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -23,7 +24,9 @@ inline const DecoderKey kKey{0x0A0B, 0x3C3D, 0x0707};
 inline std::filesystem::path prepareScratch(const std::string& prefix) {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '-');
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / (prefix + name);
+    // The process id keeps runs of the same test in several checkouts apart.
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / (prefix + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "tmp");
     ::setenv("VESTRAN", (root / "area").string().c_str(), 1);
