@@ -243,6 +243,30 @@ TEST_P(KnzrImportTest, AMarkThatIsNoAccountMarkIsPassedOverWithAnErrorLine) {
     EXPECT_EQ(accountTexts().size(), 2u);
 }
 
+// A foreign account number longer than the suite's 23 characters is found again by the next
+// import, so its lines are not added a second time under a new slot.
+TEST_P(KnzrImportTest, ALongAccountNumberIsFoundAgainOnTheNextImport) {
+    buildStatementBooks();
+    books::PackageOptions package;
+    package.extraRecords["PTXT"] = {{{"PTXTOZNA", "PERS"},
+                                     {"PTXTOZN1", "999"},
+                                     {"PTXTCTRL", "ZIR3"},
+                                     {"PTXTTEXT", "DE89 3704 0044 0532 0130 00"}}};
+    package.extraRecords["KNZR"] = {{{"KNZROZNA", "3"},
+                                     {"KNZRDATI", "24.01.2024"},
+                                     {"KNZRZAPO", "1"},
+                                     {"KNZRZAPZ", "1"},
+                                     {"KNZRVDOB", "80.00"}}};
+    const fs::path zip = zipPackage(package);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_LE(importStatements(zip), 1) << err.str();
+        EXPECT_EQ(accountTexts().size(), 3u);
+        EXPECT_EQ(lines().size(), 9u);
+        EXPECT_NE(lineOn(knzr(), "3", "20240124"), nullptr);
+    }
+}
+
 // The company has the main account's lines up to statement 7 of 25.01.2024: that date of that
 // account stays out, the other lines continue its numbers and balance. The account not chosen
 // and a cancelled window add nothing.

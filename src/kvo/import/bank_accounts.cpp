@@ -83,7 +83,11 @@ std::string get_ozna(ImportContext& ctx, DocumentBatches& batches, const std::st
     xbase::DbfTable& t = ptxt.table();
     t.setScope(kAccountKey, kAccountKey);
     for (t.goTop(); !t.eof(); t.next()) {
-        if (trimBlanks(characters(field::padded(t, "PTXTTEXT"), 0, 23)) == number) {
+        // The suite keeps the number in characters 1-23; an account added here from the
+        // client's text may hold a longer one, which must be found again on the next import.
+        const std::string text = field::padded(t, "PTXTTEXT");
+        if (trimBlanks(characters(text, 0, 23)) == number ||
+            (number.size() > 23 && trimBlanks(characters(text, 0, 45)) == number)) {
             const std::string mark(1, accountMark(t));
             t.clearScope();
             return mark;
