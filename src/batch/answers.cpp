@@ -1,8 +1,10 @@
 #include "batch/answers.h"
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace kvo::batch {
 
@@ -36,6 +38,44 @@ ScriptedUi::SelectionAnswer selectionOk(std::istringstream& words, const std::st
             }};
 }
 
+xbase::Date answerDate(const std::string& text, const std::string& where) {
+    const std::optional<xbase::Date> date = xbase::Date::parse(text);
+    if (!date)
+        throw AnswersError(where + ": not a date (dd.mm.yyyy): " + text);
+    return *date;
+}
+
+ScriptedUi::StatementAnswer statementsOk(std::istringstream& words, const std::string& where) {
+    std::optional<xbase::Date> from;
+    std::optional<xbase::Date> to;
+    bool allDates = false;
+    std::vector<std::string> skipped;
+    for (std::string word; words >> word;) {
+        if (word.rfind("from=", 0) == 0)
+            from = answerDate(word.substr(5), where);
+        else if (word.rfind("to=", 0) == 0)
+            to = answerDate(word.substr(3), where);
+        else if (word == "all-dates")
+            allDates = true;
+        else if (word.rfind("skip=", 0) == 0 && word.size() == 6)
+            skipped.push_back(word.substr(5));
+        else
+            throw AnswersError(where + ": unknown statements option " + word);
+    }
+    return {true, [from, to, allDates, skipped](StatementSelection& s) {
+                if (allDates)
+                    s.dates = DateRange{};
+                if (from)
+                    s.dates.from = *from;
+                if (to)
+                    s.dates.to = *to;
+                for (StatementAccount& row : s.accounts) {
+                    for (const std::string& mark : skipped)
+                        row.sel = row.sel && row.ozna != mark;
+                }
+            }};
+}
+
 }  // namespace
 
 void loadAnswers(const std::filesystem::path& file, ScriptedUi& ui) {
@@ -57,6 +97,10 @@ void loadAnswers(const std::filesystem::path& file, ScriptedUi& ui) {
             ui.queueSelection(selectionOk(words, where));
         } else if (kind == "selection" && value == "cancel") {
             ui.queueSelection({false, {}});
+        } else if (kind == "statements" && value == "ok") {
+            ui.queueStatements(statementsOk(words, where));
+        } else if (kind == "statements" && value == "cancel") {
+            ui.queueStatements({false, {}});
         } else if (kind == "partner" && !value.empty()) {
             ui.queuePartner(value == "add" ? std::nullopt : std::optional<std::string>(value));
         } else if (kind == "types" && (value == "store" || value == "skip")) {

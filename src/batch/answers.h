@@ -2,6 +2,10 @@
 // Scripted answers for an unattended run, one per line, taken in order per kind of window:
 //   selection ok [from=LLnnnn] [to=LLnnnn] [all-dates]   "V redu" (all-dates: "Briši vse datume")
 //   selection cancel                                     "Preklic"
+//   statements ok [from=dd.mm.yyyy] [to=dd.mm.yyyy] [all-dates] [skip=MARK]...
+//                                                        bank statements: "V redu" (skip: the
+//                                                        account MARK not chosen)
+//   statements cancel                                    bank statements: "Preklic"
 //   partner add | partner CODE                           the partner search
 //   types store | types skip                             "Zapiši" / "Ne zapiši"
 //   yes | no                                             the next question

@@ -1,6 +1,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <stdexcept>
@@ -44,7 +45,7 @@ DemoSecret makeSecret() {
 }
 
 // The kinds of documents a new company file leaves off and the demo carries.
-const char* const kDemoKinds[] = {"pred", "doba", "trca", "orge"};
+const char* const kDemoKinds[] = {"pred", "doba", "trca", "orge", "knzr"};
 
 // The company's settings file as a first transfer creates it, with the demo's further kinds
 // switched on.
@@ -75,6 +76,10 @@ int runDemo(const Options& options, const fs::path& programFolder, std::ostream&
     books::buildDataRoot(area, companies);
     for (const char* folder : kDemoCompanies)
         writeDemoSettings(area / folder, folder);
+    // The package's statements are of 2024; the window proposes this year's without lines in
+    // the books.
+    const fs::path answers = dir / "answers.txt";
+    std::ofstream(answers) << "statements ok from=01.01.2024\n";
 
     const DemoSecret secret = makeSecret();
     const fs::path globalIni = dir / std::string(kGlobalSettingsFile);
@@ -99,9 +104,10 @@ int runDemo(const Options& options, const fs::path& programFolder, std::ostream&
 
         out << "=== " << folder << " (" << (package.kind == IndexKind::Cdx ? "CDX" : "NSX")
             << ") ===" << std::endl;
-        const Options run = parseOptions({"--company", folder, "--area", area.string(), "--zip",
-                                          zip.string(), "--global-ini", globalIni.string(),
-                                          "--log-dir", (dir / "logs").string()});
+        const Options run =
+            parseOptions({"--company", folder, "--area", area.string(), "--zip", zip.string(),
+                          "--global-ini", globalIni.string(), "--log-dir", (dir / "logs").string(),
+                          "--answers", answers.string()});
         BatchSession session(out, err);
         startSession(session, run, programFolder);
         if (session.env.endRequested)

@@ -1,5 +1,7 @@
 #include "books/client_documents.h"
 
+#include "books/client_statements.h"
+
 namespace kvo::books {
 
 namespace {
@@ -132,29 +134,6 @@ std::vector<Row> ptnl() {
     };
 }
 
-Row statement(const char* mark, const char* date, const char* number, const char* lineNo,
-              const char* debit, const char* credit, const char* partner, const char* text,
-              const char* document) {
-    return {{"KNZROZNA", mark},     {"KNZRDVAL", ""},      {"KNZRDATI", date},
-            {"KNZRZAPO", number},   {"KNZRZAPZ", lineNo},  {"KNZRVBRE", debit},
-            {"KNZRVDOB", credit},   {"KNZRPOPA", partner}, {"KNZROPIS", text},
-            {"KNZRDOKU", document}, {"KNZRDATS", date},    {"KNZRVRPR", "01"}};
-}
-
-// Lines of the main account ("0"), a further account and the cash desk; one pays invoice
-// 240001, one pays received invoice 240002; statement number 0 is never taken.
-std::vector<Row> knzr() {
-    return {
-        statement("0", "22.01.2024", "1", "1", "0", "1464.00", "0001", "Plačilo računa 240001",
-                  "R240001"),
-        statement("0", "25.01.2024", "2", "1", "1220.00", "0", "0001", "Plačilo dobavitelju",
-                  "S240002"),
-        statement("1", "26.01.2024", "1", "1", "12.50", "0", "", "Bančni stroški", ""),
-        statement("B", "16.01.2024", "1", "1", "0", "109.80", "0002", "Gotovina blagajna", ""),
-        statement("0", "31.01.2024", "0", "0", "0", "0", "", "Začetno stanje", ""),
-    };
-}
-
 Row header(const char* kind, const char* number, const char* date, const char* partner,
            const char* taxNo, const char* name) {
     return {{"PRACOZNA", kind},  {"PRACCTRL", number},
@@ -227,7 +206,7 @@ std::vector<Row> clientDocumentRows(const std::string& code) {
         return ptnl();
     }
     if (code == "KNZR") {
-        return knzr();
+        return clientStatementRows();
     }
     if (code == "PRAC") {
         return prac();

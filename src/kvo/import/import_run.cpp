@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "kvo/app/routines.h"
+#include "kvo/import/bank_statements.h"
 #include "kvo/import/cost_centres.h"
 #include "kvo/import/issued_invoices.h"
 #include "kvo/import/partner_cleanup.h"
@@ -202,8 +203,11 @@ void ImportRun::runImporters() {
             if (has("prac.dbf"))
                 importer(ctx, partners, vat, batches);
         }
-        if (kinds_.knzr)
+        if (kinds_.knzr) {
             start("KNZR");
+            if (has("knzr.dbf"))
+                dodajknzr(ctx, batches);
+        }
     } catch (const RunStopped&) {
         batches.finish();
         throw;

@@ -47,6 +47,9 @@ class RunLogUi : public Ui {
     void setStatusText(const std::string& text) override { user_.setStatusText(text); }
     void processEvents() override { user_.processEvents(); }
     bool chooseSelection(SelectionWindow& window) override { return user_.chooseSelection(window); }
+    bool chooseStatements(StatementSelection& selection) override {
+        return user_.chooseStatements(selection);
+    }
     std::optional<std::string> searchPartner(const PartnerSearch& search) override {
         return user_.searchPartner(search);
     }

@@ -145,6 +145,21 @@ bool ScriptedUi::chooseSelection(SelectionWindow& window) {
     return answer.ok;
 }
 
+bool ScriptedUi::chooseStatements(StatementSelection& selection) {
+    record({CallKind::ChooseStatements, "", "",
+            static_cast<std::int64_t>(selection.accounts.size()), MessageKind::Plain,
+            std::nullopt});
+    StatementAnswer answer;
+    if (!statementAnswers_.empty()) {
+        answer = std::move(statementAnswers_.front());
+        statementAnswers_.pop_front();
+    }
+    if (answer.ok && answer.adjust)
+        answer.adjust(selection);
+    statementSelections_.push_back(selection);
+    return answer.ok;
+}
+
 std::optional<std::string> ScriptedUi::searchPartner(const PartnerSearch& search) {
     record({CallKind::SearchPartner, "", search.partner, 0, MessageKind::Plain, std::nullopt});
     partnerSearches_.push_back(search);

@@ -33,6 +33,7 @@ class ScriptedUi : public Ui {
         ProgressPosition,
         StatusText,
         ChooseSelection,
+        ChooseStatements,
         SearchPartner,
         EditTransactionTypes,
         EditSettings,
@@ -71,6 +72,12 @@ class ScriptedUi : public Ui {
         std::function<void(SelectionWindow&)> adjust;
     };
     void queueSelection(SelectionAnswer answer) { selectionAnswers_.push_back(std::move(answer)); }
+    // Answers of the bank-statement selections, in order, as for the selection windows.
+    struct StatementAnswer {
+        bool ok = true;
+        std::function<void(StatementSelection&)> adjust;
+    };
+    void queueStatements(StatementAnswer answer) { statementAnswers_.push_back(std::move(answer)); }
     // Answers of the partner searches: a partner code, or nullopt for "Dodaj stranko" (the
     // default).
     void queuePartner(std::optional<std::string> code) {
@@ -81,6 +88,9 @@ class ScriptedUi : public Ui {
 
     // What the windows were shown with, in order.
     const std::vector<SelectionWindow>& selections() const { return selections_; }
+    const std::vector<StatementSelection>& statementSelections() const {
+        return statementSelections_;
+    }
     const std::vector<PartnerSearch>& partnerSearches() const { return partnerSearches_; }
     const std::vector<std::vector<TransactionTypeRow>>& typeDialogs() const { return typeDialogs_; }
     const std::vector<std::vector<std::string>>& errorWindows() const { return errorWindows_; }
@@ -110,6 +120,7 @@ class ScriptedUi : public Ui {
     void setStatusText(const std::string& text) override;
     void processEvents() override { ++processEvents_; }
     bool chooseSelection(SelectionWindow& window) override;
+    bool chooseStatements(StatementSelection& selection) override;
     std::optional<std::string> searchPartner(const PartnerSearch& search) override;
     bool editTransactionTypes(std::vector<TransactionTypeRow>& rows) override;
     void editSettings() override;
@@ -135,9 +146,11 @@ class ScriptedUi : public Ui {
     bool keepHistory_ = true;
     std::size_t processEvents_ = 0;
     std::deque<SelectionAnswer> selectionAnswers_;
+    std::deque<StatementAnswer> statementAnswers_;
     std::deque<std::optional<std::string>> partnerAnswers_;
     std::deque<bool> typeAnswers_;
     std::vector<SelectionWindow> selections_;
+    std::vector<StatementSelection> statementSelections_;
     std::vector<PartnerSearch> partnerSearches_;
     std::vector<std::vector<TransactionTypeRow>> typeDialogs_;
     std::vector<std::vector<std::string>> errorWindows_;

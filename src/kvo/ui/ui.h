@@ -87,6 +87,22 @@ struct TransactionTypeRow {
     std::string vfpro, vmpro, vfppr, vmppr;
 };
 
+// One row of the bank-statement selection (`ziro`): a client account, or the cash desk "B".
+struct StatementAccount {
+    bool sel = true;    // chosen: its lines are transferred
+    std::string ozna;   // the client's mark ("0" shown as "Z")
+    std::string banka;  // the bank's name
+    std::string trr;    // the account number
+    std::string trr2;   // prefix and account digits in groups of four, as the grid shows it
+};
+
+// The bank-statement selection (`TfDodKnzr`, "Dodatna selekcija"): the accounts to transfer and
+// the statement dates; an empty date means no limit on that side.
+struct StatementSelection {
+    std::vector<StatementAccount> accounts;
+    DateRange dates;
+};
+
 class Ui {
   public:
     virtual ~Ui() = default;
@@ -130,6 +146,12 @@ class Ui {
     // the proposed ranges.
     virtual bool chooseSelection(SelectionWindow& window) {
         (void)window;
+        return true;
+    }
+    // The bank-statement selection; true for "V redu" (the rows and dates as the user left
+    // them), false for "Preklic". Without a screen: "V redu" as proposed.
+    virtual bool chooseStatements(StatementSelection& selection) {
+        (void)selection;
         return true;
     }
     // The partner search; the chosen partner's code, or nullopt for "Dodaj stranko" (add a new
