@@ -153,8 +153,8 @@ TEST_P(KnzrImportTest, LinesLandPerAccountWithRunningNumbersBalancesAndOpeningTo
     EXPECT_EQ(paid->at("KNZRVRPR"), "01");
     EXPECT_EQ(paid->at("KNZRSYSD"), xbase::Date::today().dtos());
     EXPECT_EQ(paid->at("KNZRSYST").size(), 8u);
-    // Received invoices did not come over, so their payment has no link.
-    EXPECT_EQ(lineOn(rows, "Z", "20240125")->at("KNZRDOKU"), "");
+    // The received invoice it pays came over in the same run.
+    EXPECT_EQ(lineOn(rows, "Z", "20240125")->at("KNZRDOKU"), "S240002");
     EXPECT_EQ(lineOn(rows, "1", "20240126")->at("KNZRPOPA"), "");
 
     // The new account is in the company's texts with the client's text.
@@ -324,6 +324,9 @@ TEST_P(KnzrImportTest, LinesPayTransferredInvoicesFoundUnderTheLocationShift) {
     buildStatementBooks(options);
     setting("c_ID", "1,Trgovina,0;2,Bar,3000");
     setting("VVP_TRR", "1");
+    // The received invoice stands in the books under a number of its own; the package's received
+    // invoices stay out so that only the conversion entry links it.
+    setting("stro", "0");
     books::PackageOptions package;
     package.extraRecords["RACN"] = {{{"RACNCTRL", "240004"},
                                      {"RACNDATU", "20.01.2024"},

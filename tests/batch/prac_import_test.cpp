@@ -17,7 +17,8 @@ class PracImportTest : public test::ImportTest {
     // Only the three kinds of PRAC documents, so that every selection answer is theirs (in the
     // order pro-forma, delivery notes, stock transfers).
     void switchOnPracKinds() {
-        setting("racn", "0");
+        for (const char* other : {"racn", "stro", "ptnl", "knzr"})
+            setting(other, "0");
         for (const char* kind : {"pred", "doba", "trca"})
             setting(kind, "1");
     }
