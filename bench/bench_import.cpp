@@ -1,8 +1,9 @@
 // The adding phase of an import at the size of a large client: a company whose books already
 // hold EXISTING invoice lines (a tenth as many invoices), and a package of INVOICES invoices
-// with ten lines each. Prints the reading phase's time (unpack, pack, index), the adding
-// phase's invoices and lines per second, and how much the process's peak memory grew during
-// the adding phase (run it with two package sizes to see that it does not grow with them).
+// with ten lines each, as many received invoices and as many bank statement lines. Prints the
+// reading phase's time (unpack, pack, index), the adding phase's documents per second for
+// each of the three kinds, and how much the process's peak memory grew during the adding
+// phase (run it with two package sizes to see that it does not grow with them).
 // Usage: bench_import [FOLDER] [INVOICES=100000] [EXISTING=1000000] [cdx|nsx] [power|process]
 // (the last: the durability of the run's transactions; power-loss safe by default)
 // FOLDER (default: the system's temporary folder) gets a subfolder that is removed afterwards.
@@ -93,6 +94,86 @@ void appendInvoices(const fs::path& racnFile, const fs::path& racpFile, std::uin
     }
 }
 
+// Appends `count` received invoices numbered from year 10 on to the client's STRO.
+void appendReceived(const fs::path& stroFile, std::uint32_t count, xbase::LockFamily family) {
+    xbase::DbfOptions options;
+    options.mode = xbase::OpenMode::Exclusive;
+    options.codePage = xbase::CodePage::Cp852;
+    options.family = family;
+    auto stro = xbase::IndexedTable::open(stroFile, options);
+    xbase::DbfTable& t = stro->table();
+    const char* partners[] = {"0001", "0002", "0003", "0004"};
+    const xbase::Date first = xbase::Date::fromYmd(2024, 1, 1);
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const xbase::Date date = first.addDays(n % 300);
+        t.append();
+        t.setText(t.fieldPos("STROCTRL"), number(n, 10));
+        t.setText(t.fieldPos("STROVDOK"), "PR");
+        for (const char* f : {"STRODATU", "STRODATD", "STRODATE", "STRODATF", "STRODATK"})
+            t.setDate(t.fieldPos(f), date);
+        t.setText(t.fieldPos("STROPOPA"), partners[n % 4]);
+        t.setNumber(t.fieldPos("STROZNES"), 100 + n % 1000);
+        t.setText(t.fieldPos("STROTDD1"), "9981");
+        t.setText(t.fieldPos("STROVRS1"), "10");
+        t.post();
+    }
+    t.commit();
+    for (const auto& f : stro->indexFiles())
+        f->flush();
+}
+
+// Appends `count` lines of the client's accounts "0" and "1" (the service numbers each line of an
+// account, in five digits), a hundred per statement and a statement a day from February 2024 on
+// (after the package's own lines).
+void appendStatementLines(const fs::path& knzrFile, std::uint32_t count, xbase::LockFamily family) {
+    xbase::DbfOptions options;
+    options.mode = xbase::OpenMode::Exclusive;
+    options.codePage = xbase::CodePage::Cp852;
+    options.family = family;
+    auto knzr = xbase::IndexedTable::open(knzrFile, options);
+    xbase::DbfTable& t = knzr->table();
+    const char* partners[] = {"0001", "0002", "0003", "0004"};
+    const xbase::Date first = xbase::Date::fromYmd(2024, 2, 1);
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const xbase::Date date = first.addDays(static_cast<int>(n / 100));
+        t.append();
+        t.setText(t.fieldPos("KNZROZNA"), n % 2 ? "1" : "0");
+        t.setDate(t.fieldPos("KNZRDATI"), date);
+        t.setDate(t.fieldPos("KNZRDATS"), date);
+        t.setNumber(t.fieldPos("KNZRZAPO"), 4 + n / 100);
+        t.setNumber(t.fieldPos("KNZRZAPZ"), 1 + n % 100);
+        t.setNumber(t.fieldPos(n % 2 ? "KNZRVBRE" : "KNZRVDOB"), 10 + n % 500);
+        t.setText(t.fieldPos("KNZRPOPA"), partners[n % 4]);
+        t.setText(t.fieldPos("KNZROPIS"), "Promet");
+        t.setText(t.fieldPos("KNZRVRPR"), "01");
+        t.post();
+    }
+    t.commit();
+    for (const auto& f : knzr->indexFiles())
+        f->flush();
+}
+
+// Remembers when each kind's run-log header was shown, so that each kind gets its own time.
+class TimingUi : public ScriptedUi {
+  public:
+    void appendLog(const std::string& line) override {
+        if (line.rfind("Prenos ", 0) == 0)
+            headers.emplace_back(line, Clock::now());
+        ScriptedUi::appendLog(line);
+    }
+    // The seconds from `header` to the next header (or to `end`).
+    double secondsOf(const std::string& header, Clock::time_point end) const {
+        for (std::size_t i = 0; i < headers.size(); ++i) {
+            if (headers[i].first == header) {
+                const auto until = i + 1 < headers.size() ? headers[i + 1].second : end;
+                return std::chrono::duration<double>(until - headers[i].second).count();
+            }
+        }
+        return 0;
+    }
+    std::vector<std::pair<std::string, Clock::time_point>> headers;
+};
+
 // The peak resident size of this process in KiB since the last reset.
 long peakKiB() {
     std::ifstream status("/proc/self/status");
@@ -135,6 +216,8 @@ int main(int argc, char** argv) {
     package.kind = built.kind;
     const auto client = books::buildClientPackage(dir / "client", package);
     appendInvoices(client.at("RACN").table, client.at("RACP").table, invoices, 10, family);
+    appendReceived(client.at("STRO").table, invoices, family);
+    appendStatementLines(client.at("KNZR").table, invoices, family);
     for (const auto& e : fs::directory_iterator(dir / "client")) {
         const std::string ext = e.path().extension().string();
         if (ext == ".cdx" || ext == ".CDX" || ext == ".nsx" || ext == ".NSX")
@@ -143,15 +226,20 @@ int main(int argc, char** argv) {
     const std::string password = "bench-package-password";
     const DecoderKey key{0x1357, 0x2468, 0x0101};
     books::zipPackage(dir / "client", dir / "paket.zip", password);
-    std::printf("books: %u existing lines, package of %u invoices (%u lines), built in %.1f s\n",
-                existing, invoices, invoices * kLinesPerInvoice, seconds(start));
+    std::printf(
+        "books: %u existing lines, package of %u invoices (%u lines), %u received invoices and "
+        "%u statement lines, built in %.1f s\n",
+        existing, invoices, invoices * kLinesPerInvoice, invoices, invoices, seconds(start));
     std::fflush(stdout);
 
     Session session;
     session.env.dataRoot = normaliseArea((dir / "area").string());
     session.env.tempDir = dir / "tmp";
     fs::create_directories(session.env.tempDir);
-    ScriptedUi ui;
+    TimingUi ui;
+    // The statements of 2024: the window proposes this year's when the books hold none.
+    ui.queueStatements(
+        {true, [](StatementSelection& s) { s.dates.from = xbase::Date::fromYmd(2024, 1, 1); }});
     ui.keepHistory(false);  // as kvo-batch runs
     selectCompany(session.env, folder, session.company);
     if (!loadCompany(session.env, session.company, session.data, ui, xbase::Date::today()))
@@ -159,6 +247,7 @@ int main(int argc, char** argv) {
     session.company.sourceDir = dir.string() + "/";
     session.company.zipName = "paket.zip";
     session.company.settings.set("FTPprenos", false);
+    session.company.settings.set("knzr", true);
 
     RunOptions options;
     options.reading.tempDir = session.env.tempDir;
@@ -183,13 +272,28 @@ int main(int argc, char** argv) {
     const long before = peakKiB();
     start = Clock::now();
     run.addingPhase();
+    const auto end = Clock::now();
     const double took = seconds(start);
     const int added = session.run.counters[kInvoicesAdded];
+    const int received = session.run.counters[kCostsAdded];
+    const int lines = session.run.counters[kBankItemsAdded];
+    const double invoiceSeconds = ui.secondsOf("Prenos izdanih računov", end);
+    const double receivedSeconds = ui.secondsOf("Prenos prejetih faktur", end);
+    const double statementSeconds = ui.secondsOf("Prenos podatkov o žiro računih", end);
     std::printf(
-        "adding phase: %d invoices in %.1f s = %.0f invoices/s (%.0f lines/s); peak memory "
-        "%ld KiB at the start, %ld KiB during (+%ld KiB)\n",
-        added, took, added / took, added * kLinesPerInvoice / took, before, peakKiB(),
-        peakKiB() - before);
+        "adding phase: %.1f s; peak memory %ld KiB at the start, %ld KiB during (+%ld KiB)\n", took,
+        before, peakKiB(), peakKiB() - before);
+    std::printf("  issued invoices: %d in %.1f s = %.0f invoices/s (%.0f lines/s)\n", added,
+                invoiceSeconds, added / invoiceSeconds, added * kLinesPerInvoice / invoiceSeconds);
+    std::printf("  received invoices: %d in %.1f s = %.0f invoices/s\n", received, receivedSeconds,
+                received / receivedSeconds);
+    std::printf("  bank statement lines: %d in %.1f s = %.0f lines/s\n", lines, statementSeconds,
+                lines / statementSeconds);
+    std::printf("  error lines: %zu%s%s\n", session.run.errors.size(),
+                session.run.errors.empty() ? "" : ", the first: ",
+                session.run.errors.empty() ? "" : session.run.errors.front().c_str());
     fs::remove_all(dir);
-    return added >= static_cast<int>(invoices) ? 0 : 1;
+    const bool all = added >= static_cast<int>(invoices) &&
+                     received >= static_cast<int>(invoices) && lines >= static_cast<int>(invoices);
+    return all ? 0 : 1;
 }
