@@ -150,6 +150,11 @@ class ImportTest : public ::testing::TestWithParam<const char*> {
 
     fs::path root;
     std::ostringstream out, err;
+
+    // Whether kvo-batch printed `line` as a whole line.
+    bool logged(const std::string& line) const {
+        return out.str().find(line + "\n") != std::string::npos;
+    }
 };
 
 }  // namespace kvo::batch::test

@@ -63,20 +63,17 @@ class PtnlImportTest : public test::ImportTest {
         verifyIndex("POPA.DBF", "popaindx");
         verifyIndex("kvokonv.dbf", "kvokonv", false);
     }
-    bool logHas(const std::string& line) {
-        return out.str().find(line + "\n") != std::string::npos;
-    }
 };
 
 TEST_P(PtnlImportTest, TravelOrdersLandWithTheirEmployeesAndASecondImportAddsNothing) {
     buildBooks();
     const fs::path zip = zipPackage();
     EXPECT_EQ(import(zip), 0) << err.str() << out.str();
-    EXPECT_TRUE(logHas("Prenos potnih nalogov")) << out.str();
+    EXPECT_TRUE(logged("Prenos potnih nalogov")) << out.str();
     for (const char* number : {"240001", "240002", "240003"})
-        EXPECT_TRUE(logHas(std::string("Dodan potni nalog številka ") + number)) << out.str();
+        EXPECT_TRUE(logged(std::string("Dodan potni nalog številka ") + number)) << out.str();
     // Novak is the company's 0001 by tax number; Kranjc is new, after the company's 0002.
-    EXPECT_TRUE(logHas("Dodan delavec 0003 Kranjc Ana, DŠ:33333333")) << out.str();
+    EXPECT_TRUE(logged("Dodan delavec 0003 Kranjc Ana, DŠ:33333333")) << out.str();
     EXPECT_NE(out.str().find("Delavci: 1\n"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("Potni nalogi : 3\n"), std::string::npos) << out.str();
 
@@ -178,7 +175,7 @@ TEST_P(PtnlImportTest, ALocationDifferenceShiftsTheNumbersAndTheSeededOnes) {
               std::string::npos)
         << err.str();
     for (const char* number : {"243001", "243002", "243003"})
-        EXPECT_TRUE(logHas(std::string("Dodan potni nalog številka ") + number)) << out.str();
+        EXPECT_TRUE(logged(std::string("Dodan potni nalog številka ") + number)) << out.str();
     EXPECT_EQ(conversions("PTNL"), (std::map<std::string, std::string>{{"24A001", "24A001"},
                                                                        {"243001", "243001"},
                                                                        {"243002", "243002"},
@@ -220,7 +217,7 @@ TEST_P(PtnlImportTest, EmployeesWithoutTaxNumbersStopTheTravelOrdersUntilOneIsMa
             EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
         else
             EXPECT_EQ(err.str().find("Prenos potnih nalogov ni možen."), std::string::npos);
-        EXPECT_EQ(logHas("Prenos potnih nalogov"), !stopped) << out.str();
+        EXPECT_EQ(logged("Prenos potnih nalogov"), !stopped) << out.str();
         EXPECT_EQ(table("PTNL.DBF").size(), stopped ? 0u : 3u);
         EXPECT_EQ(conversions("PTNL").empty(), stopped);
     }
@@ -230,8 +227,8 @@ TEST_P(PtnlImportTest, TheFirstEmployeeOfAnEmptyListIsCode0000) {
     buildBooks();
     removeEmployees();
     EXPECT_EQ(import(zipPackage()), 0) << err.str();
-    EXPECT_TRUE(logHas("Dodan delavec 0000 Novak Janez, DŠ:11111111")) << out.str();
-    EXPECT_TRUE(logHas("Dodan delavec 0001 Kranjc Ana, DŠ:33333333")) << out.str();
+    EXPECT_TRUE(logged("Dodan delavec 0000 Novak Janez, DŠ:11111111")) << out.str();
+    EXPECT_TRUE(logged("Dodan delavec 0001 Kranjc Ana, DŠ:33333333")) << out.str();
     const auto orders = byCode("PTNL.DBF", "PTNLCTRL");
     EXPECT_EQ(orders.at("240001").at("PTNLPERS"), "0000");
     EXPECT_EQ(orders.at("240003").at("PTNLPERS"), "0000");
@@ -252,8 +249,8 @@ TEST_P(PtnlImportTest, AnEmployeeGoneFromTheBooksOrUnknownToTheClientIsAddedOnce
         {{"PTNLCTRL", "240004"}, {"PTNLDTRZ", "25.01.2024"}, {"PTNLPERS", "0009"}},
         {{"PTNLCTRL", "240005"}, {"PTNLDTRZ", "26.01.2024"}, {"PTNLPERS", "0009"}}};
     EXPECT_EQ(import(zipPackage(package)), 0) << err.str();
-    EXPECT_TRUE(logHas("Dodan delavec 0003 Kranjc Ana, DŠ:33333333")) << out.str();
-    EXPECT_TRUE(logHas("Dodan delavec 0004  , DŠ:")) << out.str();
+    EXPECT_TRUE(logged("Dodan delavec 0003 Kranjc Ana, DŠ:33333333")) << out.str();
+    EXPECT_TRUE(logged("Dodan delavec 0004  , DŠ:")) << out.str();
     EXPECT_NE(out.str().find("Delavci: 2\n"), std::string::npos) << out.str();
     int entriesOf0002 = 0;
     for (const Record& r : records(company() / "kvokonv.dbf", false))
@@ -293,9 +290,9 @@ TEST_P(PtnlImportTest, CostCentresTheCompanyLacksAreAddedOnceAndItsOwnStayAsThey
     package.extraRecords["ORGE"] = {{{"ORGECTRL", "00"}, {"ORGENAZI", "Skupne službe"}}};
     const fs::path zip = zipPackage(package);
     EXPECT_EQ(import(zip), 0) << err.str();
-    EXPECT_TRUE(logHas("Prenos stroškovnih mest")) << out.str();
-    EXPECT_TRUE(logHas("Dodano stroškovno mesto 0003")) << out.str();
-    EXPECT_TRUE(logHas("Dodano stroškovno mesto 00")) << out.str();
+    EXPECT_TRUE(logged("Prenos stroškovnih mest")) << out.str();
+    EXPECT_TRUE(logged("Dodano stroškovno mesto 0003")) << out.str();
+    EXPECT_TRUE(logged("Dodano stroškovno mesto 00")) << out.str();
     EXPECT_EQ(out.str().find("Dodano stroškovno mesto 0002"), std::string::npos);
     EXPECT_NE(out.str().find("Stroškovna mesta : 2\n"), std::string::npos) << out.str();
     // The cost centres come first of all kinds.
@@ -322,7 +319,7 @@ TEST_P(PtnlImportTest, CostCentresNeedTheSwitchAndTheCompanysOwnList) {
         if (inDataRoot)
             setting("orge", "1");
         EXPECT_EQ(import(zipPackage()), 0) << err.str();
-        EXPECT_FALSE(logHas("Prenos stroškovnih mest")) << out.str();
+        EXPECT_FALSE(logged("Prenos stroškovnih mest")) << out.str();
         EXPECT_NE(out.str().find("Stroškovna mesta : 0\n"), std::string::npos) << out.str();
         const fs::path list = inDataRoot ? root / "area" / "ORGE.DBF" : company() / "ORGE.DBF";
         EXPECT_EQ(records(list).size(), 3u);

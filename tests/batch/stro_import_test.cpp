@@ -69,10 +69,6 @@ class StroImportTest : public test::ImportTest {
     std::vector<std::string> everything() {
         return {"--answers", writeAnswers("selection ok all-dates\nselection ok all-dates\n")};
     }
-
-    bool logged(const std::string& line) {
-        return out.str().find(line + "\n") != std::string::npos;
-    }
 };
 
 TEST_P(StroImportTest, ReceivedInvoicesLandOnceWithTheirFieldsTextsAndConversionRecords) {

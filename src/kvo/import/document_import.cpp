@@ -13,6 +13,12 @@ DocumentImport::DocumentImport(ImportContext& ctx, DocumentBatches& batches,
       s_(ctx.settings()),
       kind_(std::move(kind)) {}
 
+bool DocumentImport::ignoredTaxNumber(const std::string& taxNumber) const {
+    const std::string listed = s_.text("c_ignoreDS");
+    return s_.flag("l_IgnoreDS") && !listed.empty() && !taxNumber.empty() &&
+           listed.find(taxNumber) != std::string::npos;
+}
+
 bool DocumentImport::differenceApplies(const char* flag, bool positiveOnly) const {
     const long long d = ctx_.run.numberDifference;
     return (positiveOnly ? d > 0 : d != 0) && s_.flag(flag);

@@ -85,6 +85,9 @@ class DocumentImport {
     // to today; without one, up to today, and "??????" as the to-number when the business
     // year is 0.
     SelectionWindow kindSelection(const std::string& caption, const std::string& historyKind);
+    // Whether `taxNumber` is one the settings list as never transferred (l_IgnoreDS with
+    // c_ignoreDS).
+    bool ignoredTaxNumber(const std::string& taxNumber) const;
     // Whether the location's difference applies under the setting `flag`.
     bool differenceApplies(const char* flag, bool positiveOnly = false) const;
 

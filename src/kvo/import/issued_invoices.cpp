@@ -95,12 +95,9 @@ bool IssuedInvoiceImport::selected(const SelectedRanges& ranges) {
     xbase::Date dur = date;
     if (field::has(racns_, "RACNDATK") && !field::date(racns_, "RACNDATK").empty())
         dur = field::date(racns_, "RACNDATK");
-    const std::string davs = text(racns_, "RACNDAVS");
-    const std::string ignored = s_.text("c_ignoreDS");
-    const bool ignore = s_.flag("l_IgnoreDS") && !ignored.empty() && !davs.empty() &&
-                        ignored.find(davs) != std::string::npos;
     return ranges.document.contains(date) && ranges.dur.contains(dur) &&
-           ranges.numberIn(field::padded(racns_, "racnctrl")) && !ignore;
+           ranges.numberIn(field::padded(racns_, "racnctrl")) &&
+           !ignoredTaxNumber(text(racns_, "RACNDAVS"));
 }
 
 // Drops a conversion record whose service invoice is gone or now another invoice. True when

@@ -113,12 +113,9 @@ class PracImport final : public DocumentImport {
 };
 
 bool PracImport::selected(const SelectedRanges& ranges) {
-    const std::string davs = text(pracs_, "PRACDAVS");
-    const std::string ignored = s_.text("c_ignoreDS");
-    const bool ignore = s_.flag("l_IgnoreDS") && !ignored.empty() && !davs.empty() &&
-                        ignored.find(davs) != std::string::npos;
     return ranges.document.contains(field::date(pracs_, "PRACDATU")) &&
-           ranges.numberIn(field::padded(pracs_, "PRACCTRL")) && !ignore;
+           ranges.numberIn(field::padded(pracs_, "PRACCTRL")) &&
+           !ignoredTaxNumber(text(pracs_, "PRACDAVS"));
 }
 
 // The client's number, shifted by a positive difference when the kind's setting allows; a

@@ -131,16 +131,12 @@ SelectionWindow ReceivedInvoiceImport::selection() {
 }
 
 bool ReceivedInvoiceImport::ignoredPartner() {
-    const std::string listed = s_.text("c_ignoreDS");
     const std::string code = text(stros_, "STROPOPA");
-    if (!s_.flag("l_IgnoreDS") || listed.empty() || code.empty())
+    if (!s_.flag("l_IgnoreDS") || code.empty())
         return false;
     popas_.setOrder(std::size_t{1});
     xbase::DbfTable& p = popas_.table();
-    if (!p.seek(code))
-        return false;
-    const std::string davs = text(p, "POPADAVS");
-    return !davs.empty() && listed.find(davs) != std::string::npos;
+    return p.seek(code) && ignoredTaxNumber(text(p, "POPADAVS"));
 }
 
 bool ReceivedInvoiceImport::selected(const SelectedRanges& ranges) {
