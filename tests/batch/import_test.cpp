@@ -86,6 +86,43 @@ TEST_P(ImportTest, IssuedInvoicesLandOnceWithTheirLinesPartnersAndConversionReco
     verifyIndexes();
 }
 
+// Every kind switched on at once: each lands, every index the run writes holds, and a second
+// import that opens every window on every date adds nothing of any kind.
+TEST_P(ImportTest, EveryKindLandsTogetherAndASecondImportAddsNothing) {
+    buildBooks();
+    for (const char* kind : {"pred", "doba", "trca", "orge", "knzr"})
+        setting(kind, "1");
+    const fs::path zip = zipPackage();
+    const std::string statements = "statements ok from=01.01.2024\n";
+    EXPECT_LE(import(zip, {"--answers", writeAnswers(statements)}), 1) << err.str() << out.str();
+    EXPECT_NE(out.str().find("Dodano:\n\nStranke: 2\nDelavci: 1\nRačuni : 3\nStroški: 3\n"
+                             "Dobavnice: 1\nPredračuni: 1\nTrošarina: 2\nPotni nalogi : 3\n"
+                             "Žiro računi : 8\nStroškovna mesta : 1\n"),
+              std::string::npos)
+        << out.str();
+    for (const auto& [dbf, index] :
+         {std::pair{"STRO.DBF", "stroindx"}, std::pair{"PTXT.DBF", "ptxtindx"},
+          std::pair{"PTNL.DBF", "ptnlindx"}, std::pair{"PERS.DBF", "persindx"},
+          std::pair{"ORGE.DBF", "orgeindx"}, std::pair{"PRAC.DBF", "pracindx"},
+          std::pair{"PRAP.DBF", "prapindx"}, std::pair{"TRCA.DBF", "trcaindx"},
+          std::pair{"KNZR.DBF", "knzrindx"}}) {
+        verifyIndex(dbf, index);
+    }
+    verifyIndexes();
+
+    std::string everything;
+    for (int window = 0; window < 6; ++window)  // RACN, STRO, PTNL, PRED, DOBA, TROS
+        everything += "selection ok all-dates\n";
+    out.str("");
+    EXPECT_EQ(import(zip, {"--answers", writeAnswers(everything + statements)}), 0)
+        << err.str() << out.str();
+    EXPECT_NE(out.str().find("Dodano:\n\nStranke: 0\nDelavci: 0\nRačuni : 0\nStroški: 0\n"
+                             "Dobavnice: 0\nPredračuni: 0\nTrošarina: 0\nPotni nalogi : 0\n"
+                             "Žiro računi : 0\nStroškovna mesta : 0\n"),
+              std::string::npos)
+        << out.str();
+}
+
 TEST_P(ImportTest, ALocationDifferenceShiftsNumbersAndKeysTheConversionByTheShiftedNumber) {
     buildBooks();
     setting("c_ID", "1,Trgovina,0;2,Bar,3000");
