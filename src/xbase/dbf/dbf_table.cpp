@@ -48,7 +48,7 @@ bool writableType(char type) {
 DbfTable::DbfTable(std::unique_ptr<File> file, const DbfOptions& options, FileSystem& fs)
     : fs_(fs), options_(options), path_(file->path()), file_(std::move(file)) {
     options_.fileSystem = &fs;
-    header_ = readDbfHeader(*file_);
+    readHeader();
     if (header_.encrypted()) {
         if (options_.password.empty())
             throw Error(path_, "the table is encrypted and no password was given");
@@ -161,13 +161,16 @@ void DbfTable::close() {
     releaseRecordLock();
 }
 
+void DbfTable::readHeader() {
+    header_ = readDbfHeader(*file_);
+    fieldNumbers_.clear();
+    for (std::size_t i = 0; i < header_.fields.size(); ++i)
+        fieldNumbers_.emplace(header_.fields[i].name, static_cast<int>(i) + 1);
+}
+
 int DbfTable::fieldPos(std::string_view name) const {
-    const std::string wanted = upperAscii(std::string(name));
-    for (std::size_t i = 0; i < header_.fields.size(); ++i) {
-        if (header_.fields[i].name == wanted)
-            return static_cast<int>(i) + 1;
-    }
-    return 0;
+    const auto found = fieldNumbers_.find(upperAscii(std::string(name)));
+    return found == fieldNumbers_.end() ? 0 : found->second;
 }
 
 void DbfTable::noSuchField(int field) const {
@@ -376,7 +379,7 @@ void DbfTable::reloadAfterRollback() {
     headerDirty_ = false;
     state_ = State::Browse;
     dropCache();
-    header_ = readDbfHeader(*file_);
+    readHeader();
     if (memo_)
         memo_->reload();
     const std::uint32_t at = recno_;

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "xbase/codepage/codepage.h"
@@ -261,6 +262,7 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
     void writeRecordBytes(std::uint32_t recno, const std::string& bytes);
     void flushAppends();
     void writeHeader();
+    void readHeader();
     void dropCache();
 
     // navigation (dbf_navigation.cpp)
@@ -303,6 +305,9 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
     std::unique_ptr<MemoFile> memo_;
     std::unique_ptr<TableLocks> locks_;
     DbfHeader header_;
+    // Field numbers by upper-case name, made again whenever the header is read: importers look
+    // fields up by name for every record they copy.
+    std::unordered_map<std::string, int> fieldNumbers_;
     bool writable_ = true;  // false when fields of unwritable types are present
     bool autoIncrement_ = false;
     std::uint32_t count_ = 0;
