@@ -67,6 +67,7 @@ const Node& BTree::load(PageId page) {
 }
 
 void BTree::store(PageId page, Node node) {
+    leafSizes_.erase(page);
     if (writeBack_) {
         dirty_.insert(page);
     } else {
@@ -96,6 +97,7 @@ void BTree::flush() {
 }
 
 void BTree::releasePage(PageId page) {
+    leafSizes_.erase(page);
     cache_.erase(page);
     dirty_.erase(page);
     allocator_.release(page);
@@ -255,7 +257,22 @@ bool BTree::insert(const KeyEntry& entry) {
     if (i < node.entries.size() && node.entries[i] == entry) {
         return false;
     }
+    std::optional<LeafSize> size;
+    if (node.leaf) {
+        const auto known = leafSizes_.find(page);
+        size = known != leafSizes_.end() && known->second.count == node.entries.size()
+                   ? std::optional<LeafSize>(known->second)
+                   : codec_.leafSize(node);
+        if (size)
+            size = codec_.grownLeafSize(node, i, entry, *size);
+    }
     node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(i), entry);
+    if (size && codec_.fits(*size)) {
+        store(page, std::move(node));
+        leafSizes_[page] = *size;
+        propagateLast(path, cache_.at(page));
+        return true;
+    }
     rebalanceAfterGrowth(path, page, std::move(node));
     return true;
 }
@@ -456,6 +473,7 @@ void BTree::releaseAll() {
         releasePage(page);
     }
     cache_.clear();
+    leafSizes_.clear();
 }
 
 void BTree::build(const SortedEntries& sorted, const ProgressFn& progress) {
@@ -464,6 +482,7 @@ void BTree::build(const SortedEntries& sorted, const ProgressFn& progress) {
         releasePage(old[i]);
     }
     cache_.clear();
+    leafSizes_.clear();
     dirty_.clear();
     // Where each leaf ends when every leaf is as full as it goes.
     std::vector<std::size_t> leafEnds;

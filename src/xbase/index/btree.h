@@ -83,15 +83,22 @@ class BTree {
     void dropCache() {
         flush();
         cache_.clear();
+        leafSizes_.clear();
     }
     // Forgets cached pages and changes not yet written (the file went back to an older state).
     void discardCache() {
         dirty_.clear();
         cache_.clear();
+        leafSizes_.clear();
     }
 
   private:
-    void trimCache() { trimPageCache(cache_, dirty_, cacheLimit_); }
+    void trimCache() {
+        const std::size_t before = cache_.size();
+        trimPageCache(cache_, dirty_, cacheLimit_);
+        if (cache_.size() != before)
+            leafSizes_.clear();
+    }
 
     struct Step {
         PageId page;
@@ -122,6 +129,9 @@ class BTree {
     PageAllocator& allocator_;
     PageId root_;
     std::unordered_map<PageId, Node> cache_;
+    // Sizes of cached leaves as the last insert left them; any other change of a page forgets
+    // its size (store(), releasePage(), the cache dropped or trimmed).
+    std::unordered_map<PageId, LeafSize> leafSizes_;
     std::set<PageId> dirty_;
     bool writeBack_ = false;
     std::size_t cacheLimit_ = 0;

@@ -14,9 +14,11 @@
 // left and right. A format with another shape converts at the codec when it can, or adds its
 // shape next to BTree's.
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "xbase/order.h"
@@ -51,6 +53,15 @@ class LeafSizer {
     virtual bool add(const KeyEntry& entry) = 0;
 };
 
+// What a leaf's fit depends on, for codecs whose leaves compress keys: the stored key bytes,
+// the greatest record number and the entry count. Lets a tree check an insert against the two
+// entries it changes instead of measuring the whole page again.
+struct LeafSize {
+    int keyBytes = 0;
+    std::uint32_t maxRecno = 0;
+    std::size_t count = 0;
+};
+
 class PageCodec {
   public:
     virtual ~PageCodec() = default;
@@ -65,6 +76,25 @@ class PageCodec {
     // A sizer for filling leaves during a bulk build; `maxRecno` is the greatest record number
     // the leaves will hold.
     virtual std::unique_ptr<LeafSizer> leafSizer(std::uint32_t maxRecno) const = 0;
+
+    // The size of `leaf`, or nothing when this codec does not measure leaves this way (fits()
+    // is then asked for every change).
+    virtual std::optional<LeafSize> leafSize(const Node& leaf) const {
+        (void)leaf;
+        return std::nullopt;
+    }
+    // The size of `leaf` (whose size is `size`) once `entry` is inserted before position `at`;
+    // `leaf` is still without it. Only called when leafSize() gives a size.
+    virtual LeafSize grownLeafSize(const Node& leaf, std::size_t at, const KeyEntry& entry,
+                                   LeafSize size) const {
+        (void)leaf, (void)at, (void)entry;
+        return size;
+    }
+    // Whether a leaf of that size fits one page.
+    virtual bool fits(const LeafSize& size) const {
+        (void)size;
+        return false;
+    }
 };
 
 class PageAllocator {

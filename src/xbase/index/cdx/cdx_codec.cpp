@@ -178,16 +178,38 @@ bool CdxPageCodec::fits(const Node& node) const {
     if (!node.leaf) {
         return node.entries.size() <= interiorCapacity();
     }
-    std::uint32_t maxRecno = 0;
-    int used = 0;
+    return fits(*leafSize(node));
+}
+
+std::optional<LeafSize> CdxPageCodec::leafSize(const Node& leaf) const {
+    LeafSize size;
     const std::string* previous = nullptr;
-    for (const auto& e : node.entries) {
-        maxRecno = std::max(maxRecno, e.recno);
-        used += storedBytes(previous, e.key);
+    for (const auto& e : leaf.entries) {
+        size.maxRecno = std::max(size.maxRecno, e.recno);
+        size.keyBytes += storedBytes(previous, e.key);
         previous = &e.key;
     }
-    const auto count = static_cast<int>(node.entries.size());
-    return kLeafHeader + count * entryBytes(maxRecno) + used <= kPage;
+    size.count = leaf.entries.size();
+    return size;
+}
+
+LeafSize CdxPageCodec::grownLeafSize(const Node& leaf, std::size_t at, const KeyEntry& entry,
+                                     LeafSize size) const {
+    // Only the new key and the one after it are stored against a different neighbour.
+    const std::string* before = at > 0 ? &leaf.entries[at - 1].key : nullptr;
+    size.keyBytes += storedBytes(before, entry.key);
+    if (at < leaf.entries.size()) {
+        const std::string& after = leaf.entries[at].key;
+        size.keyBytes += storedBytes(&entry.key, after) - storedBytes(before, after);
+    }
+    size.maxRecno = std::max(size.maxRecno, entry.recno);
+    ++size.count;
+    return size;
+}
+
+bool CdxPageCodec::fits(const LeafSize& size) const {
+    const auto count = static_cast<int>(size.count);
+    return kLeafHeader + count * entryBytes(size.maxRecno) + size.keyBytes <= kPage;
 }
 
 void CdxPageCodec::encode(const Node& node, bool isRoot, std::vector<std::uint8_t>& out) const {

@@ -23,6 +23,10 @@ class CdxPageCodec : public PageCodec {
     bool fits(const Node& node) const override;
     void encode(const Node& node, bool isRoot, std::vector<std::uint8_t>& out) const override;
     std::unique_ptr<LeafSizer> leafSizer(std::uint32_t maxRecno) const override;
+    std::optional<LeafSize> leafSize(const Node& leaf) const override;
+    LeafSize grownLeafSize(const Node& leaf, std::size_t at, const KeyEntry& entry,
+                           LeafSize size) const override;
+    bool fits(const LeafSize& size) const override;
 
     // Entries of an interior page: floor(500 / (L + 8)).
     std::size_t interiorCapacity() const;
