@@ -124,6 +124,8 @@ class ImportTest : public ::testing::TestWithParam<const char*> {
         }
     }
 
+    // The pointer is into `rows`, which must outlive it.
+    const Record* invoice(std::vector<Record>&& rows, const std::string& number) = delete;
     const Record* invoice(const std::vector<Record>& rows, const std::string& number) {
         for (const Record& r : rows) {
             if (r.at("RACNCTRL") == number)

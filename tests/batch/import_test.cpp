@@ -188,7 +188,8 @@ TEST_P(ImportTest, PaymentsStayOnlyAsTheSettingsSay) {
         buildBooks();
         setting("RR_GOTO", keep ? "1" : "0");
         EXPECT_LE(import(zipPackage()), 1);
-        const Record* cash = invoice(table("RACN.DBF"), "240003");
+        const auto racn = table("RACN.DBF");
+        const Record* cash = invoice(racn, "240003");
         ASSERT_NE(cash, nullptr);
         EXPECT_EQ(cash->at("RACNZNEP").substr(cash->at("RACNZNEP").find_first_not_of(' ')),
                   keep ? "109.80" : "0.00")

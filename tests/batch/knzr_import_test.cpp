@@ -359,7 +359,8 @@ TEST_P(KnzrImportTest, LinesPayTransferredInvoicesFoundUnderTheLocationShift) {
 
     // Paid later than its date, the invoice lost its payment on the way in; the statement
     // line brings the client's payment back.
-    const Record* paid = invoice(table("RACN.DBF"), "243004");
+    const auto racn = table("RACN.DBF");
+    const Record* paid = invoice(racn, "243004");
     ASSERT_NE(paid, nullptr);
     EXPECT_EQ(paid->at("RACNDATP"), "20240128");
     EXPECT_EQ(paid->at("RACNDATZ"), "20240128");
