@@ -10,6 +10,7 @@
 #include "kvo/import/partners.h"
 #include "kvo/import/prac_documents.h"
 #include "kvo/import/received_invoices.h"
+#include "kvo/import/totals_report.h"
 #include "kvo/import/transaction_types.h"
 #include "kvo/import/travel_orders.h"
 #include "kvo/import/vat_materials.h"
@@ -230,6 +231,7 @@ void ImportRun::addingPhase() {
     }
     run.currentKind.clear();
     ui_.setProgressVisible(false);
+    reportControlTotals(ui_, run);
     if (!run.errors.empty())
         ui_.showErrors(run.errors);
     closeEverything();
@@ -243,6 +245,7 @@ void ImportRun::stop(const std::string& message) {
     if (!message.empty())
         ui_.message("", message, MessageKind::Plain);
     session_.run.currentKind.clear();
+    reportControlTotals(ui_, session_.run);
     closeEverything();
     finishLogs();
     phase_ = RunPhase::Stopped;
