@@ -172,7 +172,7 @@ void BankStatementImport::run() {
     if (dates.to.empty())
         dates.to = xbase::Date::fromYmd(2900, 1, 1);
 
-    totals();
+    totals().withLines = true;
     reader_ = std::make_unique<TotalsReader>(ctx_);
     status("Kreiranje delovnih indeksov...");
     std::unique_ptr<xbase::DbfTable> work = createWorkTable();

@@ -166,9 +166,12 @@ void DocumentImport::run() {
         return;
     selectionAccepted();
     const SelectedRanges ranges = selectedRanges(window);
-    totals();  // a kind that ran shows in the totals, even with nothing selected
     reader_ = std::make_unique<TotalsReader>(ctx_);
     parts_ = totalsParts();
+    // A kind that ran shows in the totals, even with nothing selected.
+    KindTotals& sums = totals();
+    for (const TotalsPart& part : parts_)
+        sums.withLines |= part.countsLines;
 
     source_.setOrder(std::size_t{1});
     if (!kind_.sourceScope.empty())

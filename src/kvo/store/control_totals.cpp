@@ -112,7 +112,8 @@ std::vector<std::string> ControlTotals::table() const {
         out.push_back("");
         out.push_back(kindTitle(k.kind));
         out.push_back(row("Dokumenti, izbrani za prenos", std::to_string(k.documents)));
-        out.push_back(row("Vrstice izbranih dokumentov", std::to_string(k.lines)));
+        if (k.withLines)
+            out.push_back(row("Vrstice izbranih dokumentov", std::to_string(k.lines)));
         out.push_back(row("Dodani", std::to_string(k.added)));
         out.push_back(row("Preskočeni, že preneseni", std::to_string(k.skipped)));
         out.push_back(row("Zavrnjeni z napako", std::to_string(k.refused)));

@@ -9,6 +9,7 @@
 // prints the table at the end. Plain values, copyable (a group of documents given back
 // restores an earlier copy).
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct TotalsFigure {
 struct KindTotals {
     std::string kind;         // the run's kind: "RACN", "STRO", "KNZR", ...
     long long documents = 0;  // selected for transfer
+    bool withLines = false;   // the kind's documents have lines
     long long lines = 0;      // lines of the selected documents
     long long added = 0;
     long long skipped = 0;  // transferred before (or never to be transferred)
@@ -45,9 +47,10 @@ struct KindTotals {
 
 class ControlTotals {
   public:
-    // The totals of `kind`, created empty at the first call.
+    // The totals of `kind`, created empty at the first call; the reference stays valid while
+    // further kinds are added.
     KindTotals& kind(const std::string& kind);
-    const std::vector<KindTotals>& kinds() const { return kinds_; }
+    const std::deque<KindTotals>& kinds() const { return kinds_; }
     bool empty() const { return kinds_.empty(); }
 
     // The table as the run log shows it: a heading, then a block per kind.
@@ -56,7 +59,7 @@ class ControlTotals {
     std::vector<std::string> differences() const;
 
   private:
-    std::vector<KindTotals> kinds_;
+    std::deque<KindTotals> kinds_;
 };
 
 // "izdani računi (RACN)": how the table names a kind.
