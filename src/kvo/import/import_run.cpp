@@ -41,7 +41,8 @@ ImportRun::ImportRun(Session& session, Ui& ui, BusinessRegister* businessRegiste
       fs_(fs),
       options_(std::move(options)),
       spool_(std::make_unique<RunLogSpool>(fs, options_.logFolder,
-                                           logStamp(xbase::Date::today(), trenutnicas()))),
+                                           logStamp(xbase::Date::today(), trenutnicas()),
+                                           options_.logPrefix)),
       ui_(ui, *spool_),
       register_(businessRegister) {}
 
@@ -261,7 +262,8 @@ void ImportRun::closeEverything() {
 
 void ImportRun::finishLogs() {
     const std::string stamp = logStamp(xbase::Date::today(), now());
-    logFiles_ = writeLogFiles(fs_, options_.logFolder, stamp, *spool_, session_.run);
+    logFiles_ =
+        writeLogFiles(fs_, options_.logFolder, stamp, *spool_, session_.run, options_.logPrefix);
 }
 
 }  // namespace kvo
