@@ -5,11 +5,13 @@
 // in again), the null number, the document already in the books without a conversion entry
 // (an error line, and the entry that makes it count as transferred), and the document added
 // with its log line, counter and conversion entry. Each document is one member of the run's
-// transactions.
+// transactions. Every selected document is reported to the run's control totals (counted as
+// added, skipped or refused); one added has its parts summed as the package holds them and as
+// the records appended to the books hold them.
 //
 // A subclass states only what its kind does differently: the window, the filters, the key,
-// where the books hold a number, and how a document is written. It owns nothing of the tables
-// it names; the context and the batches outlive it.
+// where the books hold a number, how a document is written and what its totals sum. It owns nothing
+// of the tables it names; the context and the batches outlive it.
 
 #include <memory>
 #include <optional>
