@@ -83,6 +83,25 @@ TEST_P(ControlTotalsTest, ALineTheBooksDoNotGetIsADifferenceAndAnErrorLine) {
               "knjigah 4,92, v paketu 19,68, razlika -14,76.\r\n");
 }
 
+// A document refused with an error line is counted as refused, and its amounts are in neither
+// sum: the refusal is no difference.
+TEST_P(ControlTotalsTest, ARefusedDocumentIsCountedAndLeftOutOfBothSums) {
+    books::CompanyOptions books;
+    books.extraRecords["RACN"] = {{{"RACNCTRL", "240001"}, {"RACNDATU", "02.01.2024"}}};
+    buildBooks(books);
+    setting("RR_ORIGRACN", "1");
+    EXPECT_EQ(import(zipPackage()), 1) << out.str();
+    EXPECT_TRUE(logged("NAPAKA! Račun s številko 240001 že obstaja.")) << out.str();
+    for (const char* line :
+         {"  Dokumenti, izbrani za prenos      3", "  Dodani                            2",
+          "  Zavrnjeni z napako                1",
+          "  Prvi in zadnji dodani             240002 240003"}) {
+        EXPECT_TRUE(logged(line)) << line << "\n" << out.str();
+    }
+    EXPECT_EQ(figureRow("RACN", "RACNZNES").find("RAZLIKA"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("Kontrolni seštevek"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, ControlTotalsTest, ::testing::Values("ABC24._P", "ABC24.P"),
                          [](const ::testing::TestParamInfo<const char*>& param) {
                              return std::string(param.param).find("._") != std::string::npos
