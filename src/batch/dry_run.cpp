@@ -16,9 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The table found case-blind in `folder`, or an empty path.
-fs::path tableIn(const fs::path& folder, const std::string& file) {
+fs::path tableIn(const std::string& folder, const std::string& file) {
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
+    for (const auto& e : fs::directory_iterator(resolvePath(folder), ec)) {
         if (e.is_regular_file() && xbase::upperUtf8(e.path().filename().string()) == file)
             return e.path();
     }
