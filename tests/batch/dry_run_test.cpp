@@ -15,8 +15,8 @@ using test::readFile;
 class DryRunTest : public test::ImportTest {
   protected:
     // Books with every kind of document switched on.
-    void buildEveryKind() {
-        buildBooks();
+    void buildEveryKind(books::CompanyOptions options = {}) {
+        buildBooks(std::move(options));
         for (const char* kind : {"racn", "stro", "ptnl", "knzr", "pred", "doba", "trca", "orge"})
             setting(kind, "1");
     }
@@ -118,6 +118,20 @@ TEST_P(DryRunTest, ItsReportIsWhatTheTransferThenDoes) {
     EXPECT_EQ(import(zip, withStatements({"--dry-run"})), 0) << err.str() << out.str();
     EXPECT_NE(out.str().find("  izdani računi (RACN): 0, "), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("Novi poslovni partnerji (0)\n"), std::string::npos) << out.str();
+}
+
+// The partner list the company shares from the data root is copied too: the new partners go
+// into the copy, the shared list stays as it was.
+TEST_P(DryRunTest, ASharedPartnerListInTheDataRootStaysAsItWas) {
+    books::CompanyOptions books;
+    books.inDataRoot = {"POPA"};
+    buildEveryKind(books);
+    ASSERT_TRUE(fs::exists(root / "area" / "POPA.DBF"));
+    const fs::path zip = zipPackage();
+    const auto before = areaFiles();
+    EXPECT_EQ(import(zip, withStatements({"--dry-run"})), 0) << err.str() << out.str();
+    EXPECT_EQ(areaFiles(), before);
+    EXPECT_NE(out.str().find("Novi poslovni partnerji (2):\n"), std::string::npos) << out.str();
 }
 
 TEST(DryRunOptionsTest, GoesWithTheImportOnly) {
