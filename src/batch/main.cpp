@@ -4,7 +4,7 @@
 //   kvo-batch --check-package --company FOLDER [--area ROOT] [--zip FILE] [--global-ini FILE]
 //   kvo-batch --register-lookup TAXNUMBER [--global-ini FILE]
 //   kvo-batch --company FOLDER [--area ROOT] [--zip FILE] [--location ID] [--answers FILE]
-//             [--log-dir DIR] [--global-ini FILE]
+//             [--log-dir DIR] [--global-ini FILE] [--dry-run]
 //   kvo-batch --demo DIR
 // Exit status: 0 done, 1 failed (the error on standard error), 2 refused or wrong command line.
 
@@ -24,7 +24,7 @@ constexpr const char* kUsage =
     "                 [--global-ini FILE]\n"
     "       kvo-batch --register-lookup TAXNUMBER [--global-ini FILE]\n"
     "       kvo-batch --company FOLDER [--area ROOT] [--zip FILE] [--location ID]\n"
-    "                 [--answers FILE] [--log-dir DIR] [--global-ini FILE]\n"
+    "                 [--answers FILE] [--log-dir DIR] [--global-ini FILE] [--dry-run]\n"
     "       kvo-batch --demo DIR\n";
 
 std::filesystem::path programFolder(const char* argv0) {

@@ -10,6 +10,8 @@ const std::set<std::string> kVerbs = {"list-companies", "show-company", "check-p
 const std::set<std::string> kVerbsWithArgument = {"show-company", "register-lookup", "demo"};
 const std::set<std::string> kValueOptions = {"area",     "global-ini", "company", "zip",
                                              "location", "answers",    "log-dir"};
+// Options that stand alone; value() gives "" for them.
+const std::set<std::string> kFlags = {"dry-run"};
 }  // namespace
 
 std::optional<std::string> Options::value(const std::string& name) const {
@@ -35,6 +37,8 @@ Options parseOptions(const std::vector<std::string>& args) {
                     throw UsageError(arg + " needs a value");
                 options.verbArgument = args[++i];
             }
+        } else if (kFlags.count(name)) {
+            options.values[name] = "";
         } else if (kValueOptions.count(name)) {
             if (i + 1 >= args.size())
                 throw UsageError(arg + " needs a value");
@@ -50,6 +54,8 @@ Options parseOptions(const std::vector<std::string>& args) {
         throw UsageError("no verb given");
     if (options.verb == "check-package" && !options.value("company"))
         throw UsageError("--check-package needs --company FOLDER");
+    if (options.value("dry-run") && options.verb != "import")
+        throw UsageError("--dry-run goes with the import (--company FOLDER)");
     return options;
 }
 

@@ -1,6 +1,8 @@
+#include <optional>
 #include <ostream>
 
 #include "batch/answers.h"
+#include "batch/dry_run.h"
 #include "batch/verbs.h"
 #include "kvo/app/routines.h"
 #include "kvo/import/import_run.h"
@@ -29,10 +31,12 @@ void answerLocation(BatchSession& session, const std::string& id) {
 }  // namespace
 
 int importCompany(BatchSession& session, const Options& options, std::ostream& out) {
-    (void)out;
     const xbase::Date today = xbase::Date::today();
     CompanyContext& ctx = session.company;
     selectCompany(session.env, xbase::upperUtf8(options.value("company").value_or("")), ctx);
+    std::optional<DryRunArea> dryRun;
+    if (options.value("dry-run"))
+        dryRun.emplace(session);
     if (!loadCompany(session.env, ctx, session.data, session.ui, today))
         return 2;
     if (const auto zip = options.value("zip")) {
@@ -50,14 +54,17 @@ int importCompany(BatchSession& session, const Options& options, std::ostream& o
     run.reading.tempDir = session.env.tempDir;
     run.reading.global = session.global;
     run.reading.today = today;
-    run.globalIni = session.env.globalIni;
+    run.globalIni = dryRun ? fs::path() : session.env.globalIni;
     run.logFolder = options.value("log-dir").value_or(".");
+    run.logPrefix = dryRun ? kDryRunLogPrefix : "";
     run.debug = !envvar("DEBUG").empty();
     ImportRun importRun(session.core, session.ui,
                         session.env.tirenaOk ? &session.businessRegister : nullptr, run);
     if (!importRun.readingPhase())
         return 2;
     importRun.addingPhase();
+    if (dryRun)
+        dryRun->report(out);
     if (importRun.phase() != RunPhase::Finished)
         return 2;
     return session.core.run.errors.empty() ? 0 : 1;

@@ -34,7 +34,8 @@ int registerLookup(BatchSession& session, const Options& options, std::ostream& 
 // run of one company, both phases, the run log printed as it goes and the summary at the end;
 // the two log files go to --log-dir (the current folder by default). 0 done without error
 // lines, 1 done with error lines, 2 a phase stopped. --answers names a file of scripted answers
-// to the run's windows (answers.h).
+// to the run's windows (answers.h). --dry-run runs it into a scratch copy of the books and
+// prints what it would add (dry_run.h), leaving the company folder and the settings as they were.
 int importCompany(BatchSession& session, const Options& options, std::ostream& out);
 
 // --demo DIR: a demo data area in DIR (one NSX and one CDX company with books), a client

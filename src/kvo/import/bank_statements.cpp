@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 
 #include "kvo/app/routines.h"
 #include "kvo/import/bank_accounts.h"
+#include "kvo/import/totals_reader.h"
 #include "kvo/store/fields.h"
 #include "kvo/store/numbering.h"
 
@@ -19,6 +21,8 @@ constexpr const char* kDateKey = "KNZROZNA+dtos(KNZRDATI)+str(KNZRZAPO,5)+str(KN
 constexpr const char* kHomeCurrency = "   ";
 // Statement number 0, line 0: the opening record of an account.
 constexpr const char* kOpeningNumbers = "    0    0";
+// What the control totals sum of a statement line.
+const AmountFields kLineAmounts = AmountFields::sums({"KNZRVBRE", "KNZRVDOB"});
 
 long long cents(double amount) {
     return std::llround(amount * 100.0);
@@ -127,6 +131,7 @@ class BankStatementImport {
     void openAccount(const std::string& mark);
     void appendLine(const xbase::DbfTable& work);
     void writeTotals();
+    KindTotals& totals() { return ctx_.run.totals.kind("KNZR"); }
     std::string transactionType(const xbase::DbfTable& work);
     std::string documentLink(const xbase::DbfTable& work);
     std::string settleInvoice(const std::string& number);
@@ -138,6 +143,7 @@ class BankStatementImport {
     xbase::IndexedTable& knzrs_;
     xbase::IndexedTable& knzr_;
     AccountState account_;
+    std::unique_ptr<TotalsReader> reader_;
 };
 
 void BankStatementImport::run() {
@@ -166,6 +172,8 @@ void BankStatementImport::run() {
     if (dates.to.empty())
         dates.to = xbase::Date::fromYmd(2900, 1, 1);
 
+    totals().withLines = true;
+    reader_ = std::make_unique<TotalsReader>(ctx_);
     status("Kreiranje delovnih indeksov...");
     std::unique_ptr<xbase::DbfTable> work = createWorkTable();
     ctx_.log("");
@@ -206,14 +214,25 @@ void BankStatementImport::fillWorkTable(xbase::DbfTable& work, const BankAccount
     xbase::DbfTable& s = knzrs_.table();
     const std::string from = dates.from.dtos();
     const std::string to = dates.to.dtos();
+    // A statement is the lines of one account on one date.
+    std::set<std::string> statements;
+    std::set<std::string> present;
+    KindTotals& sums = totals();
     for (s.goTop(); !s.eof(); s.next()) {
         const xbase::Date date = field::date(s, "KNZRDATI");
         const std::string day = date.dtos();
         if (date.empty() || day < from || day > to || field::number(s, "KNZRZAPO") <= 0)
             continue;
         const std::optional<std::string> mark = accounts.chosenMark(field::padded(s, "KNZROZNA"));
-        if (!mark || order.present(*mark, date))
+        if (!mark)
             continue;
+        ++sums.lines;
+        statements.insert(*mark + day);
+        if (order.present(*mark, date)) {
+            present.insert(*mark + day);
+            continue;
+        }
+        reader_->sum(sums, TotalsSide::Package, s, kLineAmounts);
         work.append();
         copier.copy(s, work);
         field::setText(work, "KNZROZNA", *mark);
@@ -225,6 +244,8 @@ void BankStatementImport::fillWorkTable(xbase::DbfTable& work, const BankAccount
         }
         work.post();
     }
+    sums.documents += static_cast<long long>(statements.size());
+    sums.skipped += static_cast<long long>(present.size());
 }
 
 // Second pass: the work table's lines into the company's KNZR, in their order.
@@ -233,6 +254,7 @@ void BankStatementImport::addLines(xbase::DbfTable& work) {
     account_ = AccountState{};
     ctx_.ui.setProgressMaximum(work.recordCount());
     std::int64_t position = 0;
+    std::set<std::string> statements;
     work.goTop();
     while (!work.eof()) {
         const std::string mark = field::padded(work, "KNZROZNA");
@@ -241,6 +263,12 @@ void BankStatementImport::addLines(xbase::DbfTable& work) {
         if (mark != account_.mark)
             openAccount(mark);
         appendLine(work);
+        KindTotals& sums = totals();
+        reader_->sum(sums, TotalsSide::Books, knzr_.table(), kLineAmounts);
+        if (statements.insert(mark + date.dtos()).second) {
+            ++sums.added;
+            sums.numberAdded(date.toString());
+        }
         writeTotals();
         ctx_.count(kBankItemsAdded);
         work.next();

@@ -38,14 +38,20 @@ void dodajorge(ImportContext& ctx, DocumentBatches& batches) {
     ctx.log("");
     ctx.log("Prenos stroškovnih mest");
     ctx.log("");
+    KindTotals& totals = ctx.run.totals.kind("ORGE");
     std::int64_t position = 0;
     for (s.goTop(); !s.eof(); s.next()) {
-        if (!t.seek(wholeCode(s, t))) {
+        ++totals.documents;
+        if (t.seek(wholeCode(s, t))) {
+            ++totals.skipped;
+        } else {
             batches.startDocument();
             t.append();
             ctx.copier.copy(s, t);
             t.post();
             ctx.count(kCostCentresAdded);
+            ++totals.added;
+            totals.numberAdded(field::text(t, "ORGECTRL"));
             ctx.log("Dodano stroškovno mesto " + field::text(t, "ORGECTRL"));
             batches.documentDone();
         }

@@ -22,6 +22,7 @@ void DocumentBatches::startDocument() {
     began_ = std::chrono::steady_clock::now();
     documents_ = 0;
     countersAtStart_ = ctx_.run.counters;
+    totalsAtStart_ = ctx_.run.totals;
 }
 
 void DocumentBatches::documentDone() {
@@ -43,6 +44,7 @@ void DocumentBatches::abandon() noexcept {
     try {
         transaction_->rollback();
         ctx_.run.counters = countersAtStart_;
+        ctx_.run.totals = totalsAtStart_;
         ctx_.log("Zadnjih " + std::to_string(documents_ + 1) +
                  " dokumentov ni zapisanih (napaka med zapisovanjem).");
     } catch (...) {

@@ -6,7 +6,8 @@
 // documents, and a new run goes on from the conversion table.
 //
 // When a group has to be given up (an engine failure in the middle of a document), the
-// counters return to where the group began and the run log says how many documents went back.
+// counters and control totals return to where the group began and the run log says how many
+// documents went back.
 
 #include <chrono>
 #include <memory>
@@ -47,6 +48,7 @@ class DocumentBatches {
     std::chrono::steady_clock::time_point began_;
     std::size_t documents_ = 0;
     std::array<int, 10> countersAtStart_{};
+    ControlTotals totalsAtStart_;
 };
 
 }  // namespace kvo

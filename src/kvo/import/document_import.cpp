@@ -61,12 +61,77 @@ bool DocumentImport::transferredBefore(const std::string& key) {
     return false;
 }
 
+KindTotals& DocumentImport::totals() {
+    const std::string& kind = ctx_.run.currentKind;
+    return ctx_.run.totals.kind(kind.empty() ? kind_.conversion : kind);
+}
+
+// The current client document as the package offers it: its lines counted and its amounts
+// summed on the package's side.
+KindTotals DocumentImport::offered(const std::vector<TotalsPart>& parts) {
+    KindTotals out;
+    for (const TotalsPart& part : parts) {
+        if (!part.lines) {
+            reader_->sum(out, TotalsSide::Package, sourceTable_, part.fields);
+            continue;
+        }
+        if (!ctx_.source.isOpen(*part.lines))
+            continue;
+        xbase::IndexedTable& lines = ctx_.source.table(*part.lines);
+        xbase::DbfTable& t = lines.table();
+        const std::string key = linesKey(*part.lines);
+        lines.setOrder(std::size_t{1});
+        t.setScope(key, key);
+        for (t.goTop(); !t.eof(); t.next()) {
+            if (part.countsLines)
+                ++out.lines;
+            reader_->sum(out, TotalsSide::Package, t, part.fields);
+        }
+        t.clearScope();
+    }
+    return out;
+}
+
+// Where each part's book table ends before a document is written: what lies beyond afterwards
+// is the document as the books hold it.
+std::vector<std::uint32_t> DocumentImport::bookCounts(const std::vector<TotalsPart>& parts) {
+    std::vector<std::uint32_t> counts;
+    for (const TotalsPart& part : parts)
+        counts.push_back(ctx_.data.table(part.books).table().recordCount());
+    return counts;
+}
+
+void DocumentImport::sumBooks(const std::vector<TotalsPart>& parts,
+                              const std::vector<std::uint32_t>& counts) {
+    KindTotals& sums = totals();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        xbase::DbfTable& t = ctx_.data.table(parts[i].books).table();
+        const std::uint32_t at = t.recno();
+        const std::uint32_t end = t.recordCount();
+        for (std::uint32_t recno = counts[i] + 1; recno <= end; ++recno) {
+            t.go(recno);
+            if (!t.deleted())
+                reader_->sum(sums, TotalsSide::Books, t, parts[i].fields);
+        }
+        t.go(at);
+    }
+}
+
 void DocumentImport::importDocument() {
+    const KindTotals offer = offered(parts_);
+    {
+        KindTotals& sums = totals();
+        ++sums.documents;
+        sums.lines += offer.lines;
+    }
     const std::string key = conversionKey();
     const bool transferred = transferredBefore(key);
-    if (nullNumber(key) || transferred)
+    if (nullNumber(key) || transferred) {
+        ++totals().skipped;
         return;
+    }
     if (duplicatesRefused() && inBooks(key)) {
+        ++totals().refused;
         ctx_.error(duplicateLine(key));
         const xbase::Date date = bookedDate();
         batches_.startDocument();
@@ -75,11 +140,20 @@ void DocumentImport::importDocument() {
         return;
     }
     batches_.startDocument();
+    const std::vector<std::uint32_t> counts = bookCounts(parts_);
     const std::optional<Added> added = add(key);
     if (added) {
         ctx_.count(kind_.counter);
         ctx_.log(kind_.addedLine + added->number);
         ctx_.data.conversion().addDocument(kind_.conversion, key, added->number, added->date);
+        KindTotals& sums = totals();
+        ++sums.added;
+        sums.numberAdded(added->number);
+        for (const TotalsFigure& f : offer.figures)
+            sums.sum(TotalsSide::Package, f.name, f.package);
+        sumBooks(parts_, counts);
+    } else {
+        ++totals().refused;
     }
     batches_.documentDone();
 }
@@ -92,6 +166,12 @@ void DocumentImport::run() {
         return;
     selectionAccepted();
     const SelectedRanges ranges = selectedRanges(window);
+    reader_ = std::make_unique<TotalsReader>(ctx_);
+    parts_ = totalsParts();
+    // A kind that ran shows in the totals, even with nothing selected.
+    KindTotals& sums = totals();
+    for (const TotalsPart& part : parts_)
+        sums.withLines |= part.countsLines;
 
     source_.setOrder(std::size_t{1});
     if (!kind_.sourceScope.empty())

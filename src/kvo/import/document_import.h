@@ -5,18 +5,23 @@
 // in again), the null number, the document already in the books without a conversion entry
 // (an error line, and the entry that makes it count as transferred), and the document added
 // with its log line, counter and conversion entry. Each document is one member of the run's
-// transactions.
+// transactions. Every selected document is reported to the run's control totals (counted as
+// added, skipped or refused); one added has its parts summed as the package holds them and as
+// the records appended to the books hold them.
 //
 // A subclass states only what its kind does differently: the window, the filters, the key,
-// where the books hold a number, and how a document is written. It owns nothing of the tables
-// it names; the context and the batches outlive it.
+// where the books hold a number, how a document is written and what its totals sum. It owns nothing
+// of the tables it names; the context and the batches outlive it.
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kvo/import/document_batches.h"
 #include "kvo/import/import_context.h"
 #include "kvo/import/selection.h"
+#include "kvo/import/totals_reader.h"
 
 namespace kvo {
 
@@ -27,6 +32,15 @@ struct DocumentKind {
     std::string addedLine;  // the log line before the new number ("Dodan prejeti račun številka ")
     Counter counter;        // the summary counter of documents added
     std::string sourceScope;  // a scope of the source table's order 1 ("P" for pro-forma), or ""
+};
+
+// A part of a document for the control totals: the header (the source table's current record)
+// or the rows of a line table, where the books keep them, and the amounts it carries.
+struct TotalsPart {
+    std::optional<SourceTable> lines;  // none: the header
+    BookTable books;
+    AmountFields fields;
+    bool countsLines = false;  // its rows are the document's lines in the totals
 };
 
 class DocumentImport {
@@ -80,6 +94,14 @@ class DocumentImport {
     // After the loop, with every document durable.
     virtual void finishKind() {}
 
+    // Control totals: the parts a document of this kind is made of; none counts documents only.
+    virtual std::vector<TotalsPart> totalsParts() { return {}; }
+    // The key of the current client document's rows in order 1 of the line table `lines`.
+    virtual std::string linesKey(SourceTable lines) {
+        (void)lines;
+        return {};
+    }
+
     // The document-date window of the kinds without receipt, posting or DUR dates: the last
     // document of `historyKind` transferred (none with a transfer mark), from the day after it
     // to today; without one, up to today, and "??????" as the to-number when the business
@@ -100,6 +122,13 @@ class DocumentImport {
 
   private:
     void importDocument();
+    KindTotals& totals();
+    KindTotals offered(const std::vector<TotalsPart>& parts);
+    std::vector<std::uint32_t> bookCounts(const std::vector<TotalsPart>& parts);
+    void sumBooks(const std::vector<TotalsPart>& parts, const std::vector<std::uint32_t>& counts);
+
+    std::unique_ptr<TotalsReader> reader_;
+    std::vector<TotalsPart> parts_;
 };
 
 }  // namespace kvo

@@ -10,6 +10,7 @@
 #include "kvo/import/partners.h"
 #include "kvo/import/prac_documents.h"
 #include "kvo/import/received_invoices.h"
+#include "kvo/import/totals_report.h"
 #include "kvo/import/transaction_types.h"
 #include "kvo/import/travel_orders.h"
 #include "kvo/import/vat_materials.h"
@@ -40,7 +41,8 @@ ImportRun::ImportRun(Session& session, Ui& ui, BusinessRegister* businessRegiste
       fs_(fs),
       options_(std::move(options)),
       spool_(std::make_unique<RunLogSpool>(fs, options_.logFolder,
-                                           logStamp(xbase::Date::today(), trenutnicas()))),
+                                           logStamp(xbase::Date::today(), trenutnicas()),
+                                           options_.logPrefix)),
       ui_(ui, *spool_),
       register_(businessRegister) {}
 
@@ -230,6 +232,7 @@ void ImportRun::addingPhase() {
     }
     run.currentKind.clear();
     ui_.setProgressVisible(false);
+    reportControlTotals(ui_, run);
     if (!run.errors.empty())
         ui_.showErrors(run.errors);
     closeEverything();
@@ -243,6 +246,7 @@ void ImportRun::stop(const std::string& message) {
     if (!message.empty())
         ui_.message("", message, MessageKind::Plain);
     session_.run.currentKind.clear();
+    reportControlTotals(ui_, session_.run);
     closeEverything();
     finishLogs();
     phase_ = RunPhase::Stopped;
@@ -258,7 +262,8 @@ void ImportRun::closeEverything() {
 
 void ImportRun::finishLogs() {
     const std::string stamp = logStamp(xbase::Date::today(), now());
-    logFiles_ = writeLogFiles(fs_, options_.logFolder, stamp, *spool_, session_.run);
+    logFiles_ =
+        writeLogFiles(fs_, options_.logFolder, stamp, *spool_, session_.run, options_.logPrefix);
 }
 
 }  // namespace kvo

@@ -30,6 +30,7 @@ struct RunOptions {
     ReadingPhaseRequest reading;            // temporary folder, global settings, download
     std::filesystem::path globalIni;        // where Skupno and Userdir are written
     std::filesystem::path logFolder = ".";  // where the two log files go
+    std::string logPrefix;                  // before their names ("POSKUS_" for a dry run)
     std::function<std::string()> clock;     // "hh:nn:ss"; the system's clock when empty
     bool debug = false;                     // DEBUG is set
     DocumentBatches::Limits batches;

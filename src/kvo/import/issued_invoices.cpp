@@ -56,6 +56,12 @@ class IssuedInvoiceImport final : public DocumentImport {
     }
     xbase::Date bookedDate() override { return field::date(racn_.table(), "racndatu"); }
     std::optional<Added> add(const std::string& key) override;
+    std::vector<TotalsPart> totalsParts() override {
+        return {{std::nullopt, BookTable::Racn, AmountFields::sums({"RACNZNES"})},
+                {SourceTable::Racp, BookTable::Racp,
+                 AmountFields::lines("RACPKOLI", "RACPCENA", "RACPDAVK"), true}};
+    }
+    std::string linesKey(SourceTable) override { return field::padded(racns_, "racnctrl"); }
 
     std::optional<std::string> newNumber(const std::string& looked);
     void resolvePartners();

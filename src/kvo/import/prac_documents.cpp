@@ -97,6 +97,8 @@ class PracImport final : public DocumentImport {
     }
     xbase::Date bookedDate() override { return field::date(prac_.table(), "PRACDATU"); }
     std::optional<Added> add(const std::string& key) override;
+    std::vector<TotalsPart> totalsParts() override;
+    std::string linesKey(SourceTable lines) override;
 
     std::string resolvePartner();
     void writeHeader(const std::string& key, const std::string& partner);
@@ -188,6 +190,21 @@ void PracImport::writeItems(const std::string& key, const std::string& partner) 
         prap_.post();
     }
     items.clearScope();
+}
+
+// The header's amount, the items per tariff and, for stock transfers, the excise records.
+std::vector<TotalsPart> PracImport::totalsParts() {
+    std::vector<TotalsPart> parts{{std::nullopt, BookTable::Prac, AmountFields::sums({"PRACZNES"})},
+                                  {SourceTable::Prap, BookTable::Prap,
+                                   AmountFields::lines("PRAPKOLI", "PRAPCENA", "PRAPDAVK"), true}};
+    if (k_.afterItems == copyExciseRecords)
+        parts.push_back({SourceTable::Trca, BookTable::Trca, AmountFields::sums({"TRCAZNES"})});
+    return parts;
+}
+
+std::string PracImport::linesKey(SourceTable lines) {
+    const std::string number = field::padded(pracs_, "PRACCTRL");
+    return lines == SourceTable::Trca ? "S" + fieldWidth(number) : k_.mark + number;
 }
 
 std::optional<DocumentImport::Added> PracImport::add(const std::string& key) {

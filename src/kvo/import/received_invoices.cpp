@@ -70,6 +70,9 @@ class ReceivedInvoiceImport final : public DocumentImport {
     xbase::Date bookedDate() override { return field::date(stro_.table(), "STRODATU"); }
     std::optional<Added> add(const std::string& key) override;
     void finishKind() override { texts_.carry(); }
+    std::vector<TotalsPart> totalsParts() override {
+        return {{std::nullopt, BookTable::Stro, AmountFields::sums({"STROZNES"})}};
+    }
 
     bool ignoredPartner();
     std::optional<std::string> newNumber();

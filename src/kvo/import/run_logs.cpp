@@ -41,8 +41,8 @@ std::string logStamp(xbase::Date today, const std::string& time) {
 }
 
 RunLogSpool::RunLogSpool(xbase::FileSystem& fs, std::filesystem::path folder,
-                         const std::string& stamp)
-    : fs_(fs), path_(std::move(folder) / ("PRENOS_" + stamp + ".part")) {}
+                         const std::string& stamp, const std::string& prefix)
+    : fs_(fs), path_(std::move(folder) / (prefix + "PRENOS_" + stamp + ".part")) {}
 
 RunLogSpool::~RunLogSpool() {
     if (!file_)
@@ -103,9 +103,10 @@ void RunLogSpool::discard() noexcept {
 }
 
 LogFiles writeLogFiles(xbase::FileSystem& fs, const std::filesystem::path& folder,
-                       const std::string& stamp, RunLogSpool& runLog, const RunState& run) {
-    LogFiles out{folder / ("PRENOS_" + stamp + ".log"),
-                 folder / ("PRENOS_NAPAKE_" + stamp + ".log")};
+                       const std::string& stamp, RunLogSpool& runLog, const RunState& run,
+                       const std::string& prefix) {
+    LogFiles out{folder / (prefix + "PRENOS_" + stamp + ".log"),
+                 folder / (prefix + "PRENOS_NAPAKE_" + stamp + ".log")};
     runLog.finish(out.runLog);
     writeLines(fs, out.errorLog, run.errors);
     return out;

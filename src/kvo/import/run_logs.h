@@ -26,8 +26,10 @@ std::string logStamp(xbase::Date today, const std::string& time);
 // no log in memory; finish() gives the file its final name.
 class RunLogSpool {
   public:
-    // `fs` must outlive the spool. The file is created at the first line.
-    RunLogSpool(xbase::FileSystem& fs, std::filesystem::path folder, const std::string& stamp);
+    // `fs` must outlive the spool. The file is created at the first line. `prefix` goes before
+    // the file's name (a dry run's logs are told apart by it).
+    RunLogSpool(xbase::FileSystem& fs, std::filesystem::path folder, const std::string& stamp,
+                const std::string& prefix = "");
     ~RunLogSpool();
 
     void append(const std::string& line);
@@ -53,8 +55,10 @@ struct LogFiles {
     std::filesystem::path runLog;
     std::filesystem::path errorLog;
 };
-// Finishes the run log into `folder` and writes the error list beside it (also when empty).
+// Finishes the run log into `folder` and writes the error list beside it (also when empty),
+// both names led by `prefix`.
 LogFiles writeLogFiles(xbase::FileSystem& fs, const std::filesystem::path& folder,
-                       const std::string& stamp, RunLogSpool& runLog, const RunState& run);
+                       const std::string& stamp, RunLogSpool& runLog, const RunState& run,
+                       const std::string& prefix = "");
 
 }  // namespace kvo

@@ -77,6 +77,9 @@ class TravelOrderImport final : public DocumentImport {
     }
     xbase::Date bookedDate() override { return field::date(ptnl_.table(), "PTNLDTRZ"); }
     std::optional<Added> add(const std::string& key) override;
+    std::vector<TotalsPart> totalsParts() override {
+        return {{std::nullopt, BookTable::Ptnl, AmountFields::sums({"PTNLZNES"})}};
+    }
 
     bool employeesHaveTaxNumbers();
     void seedFromBooks();

@@ -2,11 +2,13 @@
 // What one import run keeps while it goes: the error list (one line per problem; the run log
 // itself goes to its file as it is written), the counters of what was added, the transfer mark and
 // number difference of the chosen source location, the kinds switched on, and the client company's
-// kind PERSFOZN. The run resets it at its start.
+// kind PERSFOZN; also the control totals. The run resets it at its start.
 
 #include <array>
 #include <string>
 #include <vector>
+
+#include "kvo/store/control_totals.h"
 
 namespace kvo {
 
@@ -32,6 +34,7 @@ struct RunState {
     std::string differenceText;      // the difference as the location entry writes it
     std::string persfozn = " ";      // the client company's kind; a blank until read
     std::string currentKind;         // "RACN", "STRO", ... while an importer runs
+    ControlTotals totals;            // what each kind offered, added and summed
 
     void reset() { *this = RunState(); }
 };
