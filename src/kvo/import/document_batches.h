@@ -9,6 +9,7 @@
 // counters return to where the group began and the run log says how many documents went back.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "kvo/import/import_context.h"
@@ -22,6 +23,8 @@ class DocumentBatches {
         std::size_t maxDocuments = 100;
         std::chrono::milliseconds maxTime{50};
         xbase::Durability durability = xbase::Durability::Power;
+        // Before a group's changes reach the books (the run record is made durable there).
+        std::function<void()> beforeWriteOut;
     };
 
     explicit DocumentBatches(ImportContext& ctx) : DocumentBatches(ctx, Limits{}) {}
