@@ -16,7 +16,7 @@ int undoTransfer(BatchSession& session, const Options& options, std::ostream& ou
     const std::string separator = root.find('\\') != std::string::npos ? "\\" : "/";
     UndoRequest request;
     request.companyDir = root + name + separator;
-    if (name.empty() || !std::filesystem::is_directory(request.companyDir)) {
+    if (name.empty() || !xbase::FileSystem::native().find(root + name)) {
         out << "Ne najdem podjetja " << name << " v " << root << ".\n";
         return 2;
     }

@@ -24,7 +24,7 @@ class DocumentBatches {
         std::chrono::milliseconds maxTime{50};
         xbase::Durability durability = xbase::Durability::Power;
         // Before a group's changes reach the books (the run record is made durable there).
-        std::function<void()> beforeWriteOut;
+        std::function<void()> beforeWriteOut = nullptr;
     };
 
     explicit DocumentBatches(ImportContext& ctx) : DocumentBatches(ctx, Limits{}) {}

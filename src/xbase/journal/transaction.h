@@ -44,7 +44,7 @@ struct TransactionOptions {
     // Called before the first byte of the held changes reaches a file (at the commit and at an
     // early write-out), for a caller that keeps its own record of the changes and must make
     // that record durable first. A throw stops the write-out with the files untouched.
-    std::function<void()> beforeWriteOut;
+    std::function<void()> beforeWriteOut = nullptr;
 };
 
 class Transaction {
