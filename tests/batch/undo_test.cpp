@@ -128,6 +128,12 @@ TEST_P(UndoTest, ATransferTakenBackLeavesTheBooksAsBeforeAndComesOverAgainTheSam
 
     ASSERT_EQ(undo(recorded[0].stamp), 0) << out.str();
     EXPECT_TRUE(logged("Prenos " + recorded[0].stamp + " je preklican.")) << out.str();
+    bool undoLogged = false;
+    for (const auto& e : fs::directory_iterator(root / "logs")) {
+        if (e.path().filename().string().rfind("PREKLIC_PRENOSA_", 0) == 0)
+            undoLogged = test::readFile(e.path()).find(" je preklican.\r\n") != std::string::npos;
+    }
+    EXPECT_TRUE(undoLogged);
     EXPECT_EQ(books(), before);
     EXPECT_TRUE(settingChanges(settingsBefore, settings()).empty());
     verifyAll();
@@ -188,6 +194,36 @@ TEST_P(UndoTest, LastTakesTransfersBackNewestFirst) {
     verifyAll();
     EXPECT_EQ(undo("last"), 2);
     EXPECT_TRUE(logged("Ni prenosa, ki bi ga bilo mogoče preklicati.")) << out.str();
+}
+
+TEST_P(UndoTest, PartnersSharedInTheDataRootWaitForALaterTransferOfAnotherCompany) {
+    const std::string other =
+        std::string(folder()).find("._") != std::string::npos ? "XYZ24._P" : "XYZ24.P";
+    books::CompanyOptions first;
+    first.folder = folder();
+    first.inDataRoot = {"POPA"};
+    books::CompanyOptions second = first;
+    second.folder = other;
+    second.facts.taxNumber = "87654321";
+    books::buildDataRoot(root / "area", {first, second});
+    const fs::path sharedPartners = root / "area" / "POPA.DBF";
+    ASSERT_TRUE(fs::exists(sharedPartners));
+    const auto partnersBefore = records(sharedPartners);
+
+    ASSERT_LE(import(zipPackage()), 1) << out.str();
+    ASSERT_GT(records(sharedPartners).size(), partnersBefore.size());
+    // The other company's invoices may now name the partners this transfer added.
+    books::PackageOptions package;
+    package.facts.taxNumber = "87654321";
+    ASSERT_LE(run({"--company", other, "--zip", zipPackage(package).string()}), 1) << out.str();
+    const auto runs = runRecords();
+    ASSERT_EQ(runs.size(), 2u);
+
+    EXPECT_EQ(undo("last"), 2) << out.str();
+    EXPECT_TRUE(logged("Prenosa " + runs[0].stamp +
+                       " ni mogoče preklicati, dokler ni preklican poznejši prenos " +
+                       runs[1].stamp + "."))
+        << out.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothIndexKinds, UndoTest, ::testing::Values("ABC24._P", "ABC24.P"));

@@ -159,8 +159,8 @@ const RunRecord* Undo::choose(const std::vector<RunRecord>& records) {
     return nullptr;
 }
 
-// A later transfer of the company, or one that wrote into a table this one wrote (partners in
-// the data root), has to go first: it may build on what this one added.
+// A later transfer of the company, or one that used a table this one wrote into (partners in
+// the data root shared by companies), has to go first: it may build on what this one added.
 bool Undo::laterRunsUndone(const std::vector<RunRecord>& records, const RunRecord& target) {
     std::set<std::string> written;
     for (const RecordedWrite& w : target.writes)
@@ -170,8 +170,8 @@ bool Undo::laterRunsUndone(const std::vector<RunRecord>& records, const RunRecor
         if (&r == &target || r.undoneAt || r.startedMicros <= target.startedMicros)
             continue;
         bool shares = sameFolder(r.companyDir) == company;
-        for (const RecordedWrite& w : r.writes)
-            shares = shares || written.count(sameFolder(r.tables[w.table].path)) > 0;
+        for (const RecordedTable& t : r.tables)
+            shares = shares || written.count(sameFolder(t.path)) > 0;
         if (shares) {
             log("Prenosa " + target.stamp + " ni mogoče preklicati, dokler ni preklican poznejši " +
                 "prenos " + r.stamp + ".");

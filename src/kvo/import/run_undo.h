@@ -7,8 +7,9 @@
 //
 // The undo refuses, changing nothing, when a record the transfer wrote holds something else
 // now than the transfer left in it (another user changed it; the refusal names every such
-// record), or when a later transfer of the company, or one that wrote into the same tables
-// (partners in the data root), is not taken back first. The changes of the books are one engine
+// record), or when a later transfer of the company, or a later one that used a table this one
+// wrote into (partners in the data root, which several companies share), is not taken back
+// first. The changes of the books are one engine
 // transaction; the run record is marked as taken back after it, and the undo's lines go to its
 // own log file "PREKLIC_PRENOSA_<stamp>.log" beside the run records.
 
