@@ -3,6 +3,11 @@
 // it did the first time; an undo that would overwrite another user's change refuses and
 // changes nothing; "last" takes transfers back newest first.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <regex>
 
 #include "import_fixture.h"
@@ -41,8 +46,7 @@ class UndoTest : public ImportTest {
             std::string name = e.path().filename().string();
             for (char& c : name)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            if (e.path().extension().string().size() != 4 ||
-                name.find(".DBF") == std::string::npos || name == "KVOINI.DBF")
+            if (fs::path(name).extension() != ".DBF" || name == "KVOINI.DBF")
                 continue;
             auto rows = records(e.path(), name != "KVOKONV.DBF");
             for (Record& r : rows) {
@@ -84,6 +88,53 @@ class UndoTest : public ImportTest {
         }
         verifyIndex("kvokonv.dbf", "kvokonv", false);
         EXPECT_GE(verified, 8);
+    }
+
+    // kvo-batch as a process of its own, killed from outside (SIGKILL) as soon as it shows the
+    // debug checkpoint `checkpoint`; where exactly it dies is up to the scheduler.
+    void importKilledAt(const fs::path& zip, const std::string& checkpoint) {
+        const std::string binary = std::string(KVO_BINARY_DIR) + "/src/batch/kvo-batch";
+        ASSERT_TRUE(fs::exists(binary)) << binary;
+        std::vector<std::string> args{binary,
+                                      "--company",
+                                      folder(),
+                                      "--zip",
+                                      zip.string(),
+                                      "--global-ini",
+                                      (root / "KVO.dbf").string(),
+                                      "--log-dir",
+                                      (root / "logs").string()};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int messages[2];
+        ASSERT_EQ(::pipe(messages), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(messages[1], 2);
+            ::close(messages[0]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::setenv("DEBUG", "1", 1);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(messages[1]);
+        std::string seen;
+        char buffer[512];
+        while (seen.find(checkpoint + "\n") == std::string::npos) {
+            const ssize_t n = ::read(messages[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            seen.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(messages[0]);
+        EXPECT_NE(seen.find(checkpoint), std::string::npos) << seen;
     }
 
     std::vector<RunRecord> runRecords() {
@@ -224,6 +275,21 @@ TEST_P(UndoTest, PartnersSharedInTheDataRootWaitForALaterTransferOfAnotherCompan
                        " ni mogoče preklicati, dokler ni preklican poznejši prenos " +
                        runs[1].stamp + "."))
         << out.str();
+}
+
+TEST_P(UndoTest, AnInterruptedTransferIsTakenBackFromWhatItsRecordHolds) {
+    buildBooks();
+    const fs::path zip = zipPackage();
+    const Books before = books();
+    importKilledAt(zip, "STRO 2");
+    const auto runs = runRecords();
+    ASSERT_EQ(runs.size(), 1u);
+
+    ASSERT_EQ(undo("last"), 0) << out.str();
+    EXPECT_EQ(books(), before);
+    verifyAll();
+    ASSERT_LE(import(zip), 1) << out.str();
+    EXPECT_TRUE(logged("Računi : 3")) << out.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothIndexKinds, UndoTest, ::testing::Values("ABC24._P", "ABC24.P"));
