@@ -226,6 +226,11 @@ TEST_P(UndoTest, LastTakesTransfersBackNewestFirst) {
         {{"RACNCTRL", "240004"}, {"RACNDATU", "20.01.2024"}, {"RACNVDOK", "IR"}}};
     ASSERT_LE(import(zipPackage(more)), 1) << out.str();
     EXPECT_TRUE(logged("Računi : 1")) << out.str();
+    // A package of another company stops the reading before the books are touched: no run
+    // record is left to stand in the way.
+    books::PackageOptions foreign;
+    foreign.facts.taxNumber = "87654321";
+    EXPECT_EQ(import(zipPackage(foreign)), 2) << out.str();
     const auto runs = runRecords();
     ASSERT_EQ(runs.size(), 2u);
 

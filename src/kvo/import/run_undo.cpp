@@ -140,7 +140,8 @@ const RunRecord* Undo::choose(const std::vector<RunRecord>& records) {
     const auto ours = [&](const RunRecord& r) { return sameFolder(r.companyDir) == company; };
     if (request_.run == "last") {
         for (auto it = records.rbegin(); it != records.rend(); ++it) {
-            if (ours(*it) && !it->undoneAt)
+            // A run that stopped before it wrote into the books has nothing to take back.
+            if (ours(*it) && !it->undoneAt && !it->writes.empty())
                 return &*it;
         }
         log("Ni prenosa, ki bi ga bilo mogoče preklicati.");
@@ -167,7 +168,8 @@ bool Undo::laterRunsUndone(const std::vector<RunRecord>& records, const RunRecor
         written.insert(sameFolder(target.tables[w.table].path));
     const std::string company = sameFolder(target.companyDir);
     for (const RunRecord& r : records) {
-        if (&r == &target || r.undoneAt || r.startedMicros <= target.startedMicros)
+        if (&r == &target || r.undoneAt || r.writes.empty() ||
+            r.startedMicros <= target.startedMicros)
             continue;
         bool shares = sameFolder(r.companyDir) == company;
         for (const RecordedTable& t : r.tables)
