@@ -297,6 +297,33 @@ TEST_P(UndoTest, AnInterruptedTransferIsTakenBackFromWhatItsRecordHolds) {
     EXPECT_TRUE(logged("Računi : 3")) << out.str();
 }
 
+TEST_P(UndoTest, AConversionRecordTheTransferDeletedComesBackAfterAPackOfTheTable) {
+    // An entry for an invoice that left the books: the transfer deletes it and carries the
+    // invoice again.
+    books::CompanyOptions options;
+    options.extraRecords["KVOKONV"] = {
+        {{"KVOCTRL", "RACN"}, {"KVOSOUR", "240001"}, {"KVODEST", "240001"}}};
+    buildBooks(options);
+    Books before = books();
+    ASSERT_LE(import(zipPackage()), 1) << out.str();
+    // Loading the company packs the conversion table: the deleted entry leaves the file.
+    const Options show =
+        parseOptions({"--show-company", folder(), "--global-ini", (root / "KVO.dbf").string()});
+    {
+        BatchSession session(out, err);
+        startSession(session, show, root);
+        ASSERT_EQ(showCompany(session, show, out), 0) << err.str();
+    }
+
+    ASSERT_EQ(undo("last"), 0) << out.str();
+    Books after = books();
+    // It comes back at the end of the table.
+    for (Books* b : {&before, &after})
+        std::sort((*b)["KVOKONV.DBF"].begin(), (*b)["KVOKONV.DBF"].end());
+    EXPECT_EQ(after, before);
+    verifyAll();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothIndexKinds, UndoTest, ::testing::Values("ABC24._P", "ABC24.P"));
 
 }  // namespace

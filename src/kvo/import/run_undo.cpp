@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "kvo/app/routines.h"
 #include "kvo/import/run_record.h"
@@ -49,6 +50,8 @@ struct OpenTable {
     const RecordedTable* recorded = nullptr;
     std::unique_ptr<xbase::IndexedTable> indexed;
     std::set<std::uint32_t> claimed;
+    // Every record by its bytes, read once when records have to be found by content.
+    std::optional<std::unordered_multimap<std::string, std::uint32_t>> byImage;
     int deleted = 0, restored = 0;
     xbase::DbfTable& t() { return indexed->table(); }
 };
@@ -212,19 +215,26 @@ void Undo::plan(const Net& net) {
         actions_.push_back({net.table, net.recno, step, *now, net.before});
         ot.claimed.insert(net.recno);
     };
+    // The conversion table is packed at every opening: its records move, their contents stay.
+    const bool byContent = ot.recorded->code == "KVOKONV" || ot.recorded->packed;
     if (net.appended()) {
-        if (!now || isBlank(*now))
-            return;  // never reached the file
-        if (net.wrote(*now)) {
+        if (now && net.wrote(*now)) {
             if ((*now)[0] != '*')
                 act(Step::Delete);
             ot.claimed.insert(net.recno);
             return;
         }
-        if ((*now)[0] == '*' && net.wrote(withMark(*now, ' '))) {
+        if (now && (*now)[0] == '*' && net.wrote(withMark(*now, ' '))) {
             ot.claimed.insert(net.recno);
             return;  // already deleted
         }
+        // A conversion record found nowhere never reached the table or is gone already.
+        if (byContent) {
+            planByContent(net);
+            return;
+        }
+        if (!now || isBlank(*now))
+            return;  // never reached the file
     } else if (now) {
         if (*now == net.before) {
             ot.claimed.insert(net.recno);
@@ -240,8 +250,7 @@ void Undo::plan(const Net& net) {
             return;
         }
     }
-    // The conversion table is packed at every opening: its records move, their contents stay.
-    if ((ot.recorded->code == "KVOKONV" || ot.recorded->packed) && planByContent(net))
+    if (byContent && planByContent(net))
         return;
     conflicts_.push_back(fileName(ot.recorded->path) + " zapis " + std::to_string(net.recno));
 }
@@ -250,16 +259,22 @@ bool Undo::planByContent(const Net& net) {
     OpenTable& ot = tables_.at(net.table);
     xbase::DbfTable& t = ot.t();
     const std::string& last = net.afters.back();
-    const auto find = [&](const std::string& image) -> std::uint32_t {
+    if (!ot.byImage) {
+        ot.byImage.emplace();
         const std::uint32_t count = t.recordCount();
         for (std::uint32_t r = 1; r <= count; ++r) {
-            if (ot.claimed.count(r))
-                continue;
             t.go(r);
-            if (t.recordBytes() == image)
-                return r;
+            ot.byImage->emplace(std::string(t.recordBytes()), r);
         }
-        return 0;
+    }
+    const auto find = [&](const std::string& image) -> std::uint32_t {
+        const auto [from, to] = ot.byImage->equal_range(image);
+        std::uint32_t best = 0;
+        for (auto it = from; it != to; ++it) {
+            if (!ot.claimed.count(it->second) && (best == 0 || it->second < best))
+                best = it->second;
+        }
+        return best;
     };
     if (last[0] == '*') {
         // The run deleted it: it may be gone with a pack since.
