@@ -5,6 +5,7 @@
 //   kvo-batch --register-lookup TAXNUMBER [--global-ini FILE]
 //   kvo-batch --company FOLDER [--area ROOT] [--zip FILE] [--location ID] [--answers FILE]
 //             [--log-dir DIR] [--global-ini FILE] [--dry-run]
+//   kvo-batch --undo RUN|last --company FOLDER [--area ROOT] [--log-dir DIR]
 //   kvo-batch --demo DIR
 // Exit status: 0 done, 1 failed (the error on standard error), 2 refused or wrong command line.
 
@@ -25,6 +26,7 @@ constexpr const char* kUsage =
     "       kvo-batch --register-lookup TAXNUMBER [--global-ini FILE]\n"
     "       kvo-batch --company FOLDER [--area ROOT] [--zip FILE] [--location ID]\n"
     "                 [--answers FILE] [--log-dir DIR] [--global-ini FILE] [--dry-run]\n"
+    "       kvo-batch --undo RUN|last --company FOLDER [--area ROOT] [--log-dir DIR]\n"
     "       kvo-batch --demo DIR\n";
 
 std::filesystem::path programFolder(const char* argv0) {
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
             return registerLookup(session, options, std::cout);
         if (options.verb == "import")
             return importCompany(session, options, std::cout);
+        if (options.verb == "undo")
+            return undoTransfer(session, options, std::cout);
         std::cerr << kUsage;
         return 2;
     } catch (const std::exception& e) {

@@ -5,9 +5,10 @@
 namespace kvo::batch {
 
 namespace {
-const std::set<std::string> kVerbs = {"list-companies", "show-company", "check-package",
-                                      "register-lookup", "demo"};
-const std::set<std::string> kVerbsWithArgument = {"show-company", "register-lookup", "demo"};
+const std::set<std::string> kVerbs = {"list-companies",  "show-company", "check-package",
+                                      "register-lookup", "demo",         "undo"};
+const std::set<std::string> kVerbsWithArgument = {"show-company", "register-lookup", "demo",
+                                                  "undo"};
 const std::set<std::string> kValueOptions = {"area",     "global-ini", "company", "zip",
                                              "location", "answers",    "log-dir"};
 // Options that stand alone; value() gives "" for them.
@@ -56,6 +57,8 @@ Options parseOptions(const std::vector<std::string>& args) {
         throw UsageError("--check-package needs --company FOLDER");
     if (options.value("dry-run") && options.verb != "import")
         throw UsageError("--dry-run goes with the import (--company FOLDER)");
+    if (options.verb == "undo" && !options.value("company"))
+        throw UsageError("--undo needs --company FOLDER");
     return options;
 }
 

@@ -57,6 +57,8 @@ int importCompany(BatchSession& session, const Options& options, std::ostream& o
     run.globalIni = dryRun ? fs::path() : session.env.globalIni;
     run.logFolder = options.value("log-dir").value_or(".");
     run.logPrefix = dryRun ? kDryRunLogPrefix : "";
+    // A dry run changes no books, so there is nothing an undo could take back.
+    run.runRecord = !dryRun;
     run.debug = !envvar("DEBUG").empty();
     ImportRun importRun(session.core, session.ui,
                         session.env.tirenaOk ? &session.businessRegister : nullptr, run);

@@ -38,6 +38,12 @@ int registerLookup(BatchSession& session, const Options& options, std::ostream& 
 // prints what it would add (dry_run.h), leaving the company folder and the settings as they were.
 int importCompany(BatchSession& session, const Options& options, std::ostream& out);
 
+// --undo RUN --company FOLDER [--log-dir DIR]: takes back one whole transfer of the company
+// from its run record in --log-dir (the current folder by default): RUN is the stamp its log
+// files are named with, or "last" for the latest transfer not taken back yet (run_undo.h).
+// 0 taken back, 2 refused (the records in the way are named).
+int undoTransfer(BatchSession& session, const Options& options, std::ostream& out);
+
 // --demo DIR: a demo data area in DIR (one NSX and one CDX company with books), a client
 // package for each locked with a fresh password kept in DIR's global settings, and the import
 // of each, printed as it goes. The status of the worse import.

@@ -69,7 +69,7 @@ TEST_P(ImportTest, IssuedInvoicesLandOnceWithTheirLinesPartnersAndConversionReco
     fs::path runLog;
     for (const auto& e : fs::directory_iterator(root / "logs")) {
         const std::string name = e.path().filename().string();
-        if (name.rfind("PRENOS_NAPAKE_", 0) != 0)
+        if (name.rfind("PRENOS_", 0) == 0 && name.rfind("PRENOS_NAPAKE_", 0) != 0)
             runLog = e.path();
     }
     EXPECT_EQ(runLog.filename().string().size(), std::string("PRENOS_20240315143005.log").size());

@@ -15,6 +15,7 @@ void DocumentBatches::startDocument() {
     if (!transaction_) {
         xbase::TransactionOptions options;
         options.durability = limits_.durability;
+        options.beforeWriteOut = limits_.beforeWriteOut;
         transaction_ =
             std::make_unique<xbase::Transaction>(ctx_.data.transactionMembers(), options);
     }

@@ -10,6 +10,7 @@
 // documents went back.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "kvo/import/import_context.h"
@@ -23,6 +24,8 @@ class DocumentBatches {
         std::size_t maxDocuments = 100;
         std::chrono::milliseconds maxTime{50};
         xbase::Durability durability = xbase::Durability::Power;
+        // Before a group's changes reach the books (the run record is made durable there).
+        std::function<void()> beforeWriteOut = nullptr;
     };
 
     explicit DocumentBatches(ImportContext& ctx) : DocumentBatches(ctx, Limits{}) {}

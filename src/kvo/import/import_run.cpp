@@ -49,10 +49,27 @@ ImportRun::ImportRun(Session& session, Ui& ui, BusinessRegister* businessRegiste
 ImportRun::~ImportRun() {
     try {
         closeEverything();
+        if (record_ && !logFiles_)
+            record_->abandon(logStamp(xbase::Date::today(), now()));
     } catch (...) {
     }
     if (!logFiles_)
         spool_->discard();
+}
+
+// The run record starts before the run writes anything: settings, then the books.
+void ImportRun::startRecord() {
+    if (!options_.runRecord || record_)
+        return;
+    const CompanyContext& company = session_.company;
+    std::vector<RunRecorder::SettingsFile> settings{
+        {fs::path(company.companyDir) / std::string(kCompanySettingsFile), true}};
+    if (!options_.globalIni.empty())
+        settings.push_back({options_.globalIni, false});
+    record_ = std::make_unique<RunRecorder>(
+        fs_, options_.logFolder, logStamp(xbase::Date::today(), now()), company.companyDir,
+        trimBlanks(company.companyName), std::move(settings));
+    session_.data.setObserver(record_.get());
 }
 
 std::string ImportRun::now() const {
@@ -70,6 +87,7 @@ bool ImportRun::readingPhase() {
     CompanyContext& company = session_.company;
     RunState& run = session_.run;
     run.reset();
+    startRecord();
     // Skupno and Userdir: the area and company a later start offers first.
     if (!options_.globalIni.empty()) {
         IniFile global(fs_, options_.globalIni);
@@ -120,6 +138,8 @@ bool ImportRun::readingPhase() {
     ui_.appendLog("");
     ui_.appendLog("Podatki do prebrani.");
     ui_.appendLog("Za nadaljevanje pritisni na gumb Dodaj podatke");
+    if (record_)
+        record_->sync();
     phase_ = RunPhase::Read;
     if (company.newCompanyFile) {
         ui_.message("", kFirstTransferMessage, MessageKind::Plain);
@@ -162,7 +182,10 @@ void ImportRun::runImporters() {
     ImportContext& ctx = *ctx_;
     PartnerResolver partners(ctx);
     VatMaterials vat(ctx);
-    DocumentBatches batches(ctx, options_.batches);
+    DocumentBatches::Limits limits = options_.batches;
+    if (record_)
+        limits.beforeWriteOut = [this] { record_->sync(); };
+    DocumentBatches batches(ctx, limits);
     const fs::path folder = source_->folder();
     const auto has = [&](const char* file) { return fs_.find(folder / file).has_value(); };
     const auto start = [&](const char* kind) {
@@ -255,6 +278,7 @@ void ImportRun::stop(const std::string& message) {
 void ImportRun::closeEverything() {
     ctx_.reset();
     session_.data.closeAllTables();
+    session_.data.setObserver(nullptr);
     if (source_)
         source_->closeAll();
     source_.reset();
@@ -264,6 +288,8 @@ void ImportRun::finishLogs() {
     const std::string stamp = logStamp(xbase::Date::today(), now());
     logFiles_ =
         writeLogFiles(fs_, options_.logFolder, stamp, *spool_, session_.run, options_.logPrefix);
+    if (record_)
+        record_->finish(stamp);
 }
 
 }  // namespace kvo

@@ -19,6 +19,7 @@
 #include "kvo/import/import_context.h"
 #include "kvo/import/run_log_ui.h"
 #include "kvo/import/run_logs.h"
+#include "kvo/import/run_record.h"
 #include "kvo/register/business_register.h"
 #include "kvo/store/session.h"
 
@@ -34,6 +35,7 @@ struct RunOptions {
     std::function<std::string()> clock;     // "hh:nn:ss"; the system's clock when empty
     bool debug = false;                     // DEBUG is set
     DocumentBatches::Limits batches;
+    bool runRecord = true;  // the run record beside the log files (run_record.h)
 };
 
 class ImportRun {
@@ -59,6 +61,7 @@ class ImportRun {
     void closeEverything();
     void finishLogs();
     void stop(const std::string& message);
+    void startRecord();
     std::string now() const;
 
     Session& session_;
@@ -72,6 +75,7 @@ class ImportRun {
     std::unique_ptr<ImportContext> ctx_;
     KindSwitches kinds_;
     std::optional<LogFiles> logFiles_;
+    std::unique_ptr<RunRecorder> record_;
 };
 
 }  // namespace kvo

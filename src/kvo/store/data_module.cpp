@@ -101,8 +101,13 @@ xbase::IndexedTable& DataModule::table(BookTable table) {
 xbase::IndexedTable& DataModule::openBook(BookTable table) {
     auto& entry = tables_[slot(table)];
     entry.reset();
-    entry = openBookTable(fs_, folderOf(table) / std::string(kBooks[slot(table)].file),
-                          bookIndexName(table), kind_);
+    const fs::path folder = folderOf(table);
+    entry = openBookTable(fs_, folder / std::string(kBooks[slot(table)].file), bookIndexName(table),
+                          kind_);
+    if (observer_) {
+        observer_->tableOpened(kBooks[slot(table)].code,
+                               folder / (bookIndexName(table) + indexExtension(kind_)), *entry);
+    }
     return *entry;
 }
 
@@ -113,6 +118,10 @@ void DataModule::openAllTables() {
     for (BookTable t : {BookTable::Pers, BookTable::Mate, BookTable::Vstr})
         openBook(t);
     conversion_.open(companyDir_, kind_);
+    if (observer_) {
+        observer_->tableOpened("KVOKONV", companyDir_ / ("kvokonv" + indexExtension(kind_)),
+                               conversion_.table());
+    }
     for (BookTable t :
          {BookTable::Racn, BookTable::Racp, BookTable::Prac, BookTable::Prap, BookTable::Trca,
           BookTable::Stro, BookTable::Ptnl, BookTable::Knzr, BookTable::Ptxt}) {

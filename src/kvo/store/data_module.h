@@ -45,6 +45,17 @@ inline constexpr std::size_t kBookTableCount = 14;
 std::string_view bookTableCode(BookTable table);
 std::string bookIndexName(BookTable table);
 
+// Told about every table of the books as soon as the data module opened it, before anything
+// is written through it (the run record listens to the writes from there on).
+class BookTableObserver {
+  public:
+    virtual ~BookTableObserver() = default;
+    // `code` is the table's code ("RACN", "KVOKONV" for the conversion table), `index` the index
+    // file the table was given.
+    virtual void tableOpened(std::string_view code, const std::filesystem::path& index,
+                             xbase::IndexedTable& table) = 0;
+};
+
 class DataModule {
   public:
     explicit DataModule(xbase::FileSystem& fs = xbase::FileSystem::native());
@@ -78,6 +89,10 @@ class DataModule {
     // Every open table of the set and the conversion table: what one import transaction spans.
     std::vector<xbase::Transactional*> transactionMembers();
 
+    // Tables opened from now on are shown to `observer` (nullptr: to nobody). It must outlive
+    // the tables it saw, or be taken away before they close.
+    void setObserver(BookTableObserver* observer) { observer_ = observer; }
+
     ConversionTable& conversion() { return conversion_; }
     ConversionCaches& caches() { return caches_; }
     // Four characters: ORGE "9999"'s ORGEVARI, or four blanks.
@@ -96,6 +111,7 @@ class DataModule {
     ConversionTable conversion_;
     ConversionCaches caches_;
     std::string orgVariant_ = "    ";
+    BookTableObserver* observer_ = nullptr;
 };
 
 // Opens a table of the books: shared, OEM translation, the company's index kind. The table's

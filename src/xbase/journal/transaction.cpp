@@ -203,6 +203,8 @@ void Transaction::writeJournal() {
 void Transaction::writeOut() {
     writingOut_ = true;
     try {
+        if (options_.beforeWriteOut)
+            options_.beforeWriteOut();
         writeJournal();
         for (int order = 0; order < 3; ++order) {
             for (auto& e : files_) {

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ struct TransactionOptions {
     Durability durability = Durability::Power;
     // Held changes above this size are written out (journal first) before the commit.
     std::size_t spillBytes = 64u << 20;
+    // Called before the first byte of the held changes reaches a file (at the commit and at an
+    // early write-out), for a caller that keeps its own record of the changes and must make
+    // that record durable first. A throw stops the write-out with the files untouched.
+    std::function<void()> beforeWriteOut = nullptr;
 };
 
 class Transaction {
