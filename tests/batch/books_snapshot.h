@@ -113,9 +113,17 @@ inline std::vector<std::string> indexLines(const fs::path& dbf, const fs::path& 
     return lines;
 }
 
+// The bytes, cut after each line feed (settings files compare line by line).
 inline std::vector<std::string> byteLines(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return {std::string(std::istreambuf_iterator<char>(in), {})};
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', at), bytes.size() - 1) + 1;
+        lines.push_back(bytes.substr(at, end - at));
+        at = end;
+    }
+    return lines;
 }
 
 }  // namespace snapshot_detail

@@ -10,6 +10,7 @@
 #include "kvo/import/partners.h"
 #include "kvo/import/prac_documents.h"
 #include "kvo/import/received_invoices.h"
+#include "kvo/import/step_transaction.h"
 #include "kvo/import/transaction_types.h"
 #include "kvo/import/travel_orders.h"
 #include "kvo/import/vat_materials.h"
@@ -144,9 +145,11 @@ void ImportRun::carryNumbering(const SourceNumbering& numbering) {
         field::date(t, "PERSDOKSFD") == numbering.persdoksfd) {
         return;
     }
-    field::setText(t, "PERSDOKSFA", numbering.persdoksfa);
-    field::setDate(t, "PERSDOKSFD", numbering.persdoksfd);
-    t.commit();
+    inOneTransaction({&pers}, [&] {
+        field::setText(t, "PERSDOKSFA", numbering.persdoksfa);
+        field::setDate(t, "PERSDOKSFD", numbering.persdoksfd);
+        t.commit();
+    });
 }
 
 void ImportRun::checkTransactionTypes() {
