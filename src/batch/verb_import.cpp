@@ -4,6 +4,7 @@
 #include "batch/verbs.h"
 #include "kvo/app/routines.h"
 #include "kvo/import/import_run.h"
+#include "kvo/import/interrupted_run.h"
 #include "kvo/settings/source_locations.h"
 #include "kvo/store/company_load.h"
 #include "xbase/codepage/codepage.h"
@@ -33,6 +34,11 @@ int importCompany(BatchSession& session, const Options& options, std::ostream& o
     const xbase::Date today = xbase::Date::today();
     CompanyContext& ctx = session.company;
     selectCompany(session.env, xbase::upperUtf8(options.value("company").value_or("")), ctx);
+    // Before the company load opens a table: that rolls back what a stopped run left.
+    const fs::path logFolder = options.value("log-dir").value_or(".");
+    const InterruptedRun interrupted =
+        findInterruptedRun(xbase::FileSystem::native(), logFolder, trimBlanks(ctx.companyName),
+                           {fs::path(ctx.companyDir), fs::path(session.env.dataRoot)});
     if (!loadCompany(session.env, ctx, session.data, session.ui, today))
         return 2;
     if (const auto zip = options.value("zip")) {
@@ -51,7 +57,8 @@ int importCompany(BatchSession& session, const Options& options, std::ostream& o
     run.reading.global = session.global;
     run.reading.today = today;
     run.globalIni = session.env.globalIni;
-    run.logFolder = options.value("log-dir").value_or(".");
+    run.logFolder = logFolder;
+    run.notes = interrupted.notes();
     run.debug = !envvar("DEBUG").empty();
     ImportRun importRun(session.core, session.ui,
                         session.env.tirenaOk ? &session.businessRegister : nullptr, run);

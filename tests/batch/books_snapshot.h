@@ -74,9 +74,8 @@ inline std::vector<std::string> tableLines(const fs::path& dbf, IndexKind kind) 
         table->go(recno);
         std::string line = table->deleted() ? "*" : " ";
         for (int f = 1; f <= table->fieldCount(); ++f) {
-            const std::string value = table->fieldType(f) == 'M'
-                                          ? table->getMemo(f)
-                                          : std::string(table->getRaw(f));
+            const std::string value =
+                table->fieldType(f) == 'M' ? table->getMemo(f) : std::string(table->getRaw(f));
             line += "|" + (isTimeOfDay(value) ? std::string("<time>") : value);
         }
         lines.push_back(std::move(line));

@@ -143,8 +143,7 @@ class ResumeTest : public ImportTest {
     void prepare(int documents) {
         buildBooks();
         IniFile settings(company() / std::string(kCompanySettingsFile));
-        CompanySettings(derivedZipName(folder()), xbase::Date::today().year())
-            .createFile(settings);
+        CompanySettings(derivedZipName(folder()), xbase::Date::today().year()).createFile(settings);
         for (const char* kind : {"racn", "stro", "ptnl", "pred", "doba", "trca", "orge", "knzr"})
             settings.writeBool("Setup", kind, true);
         zip = zipPackage(generatedPackage(documents));
@@ -261,7 +260,8 @@ class ResumeTest : public ImportTest {
               std::tuple{"PRAP.DBF", "prapindx", true}, std::tuple{"TRCA.DBF", "trcaindx", true},
               std::tuple{"KNZR.DBF", "knzrindx", true}, std::tuple{"POPA.DBF", "popaindx", true},
               std::tuple{"PERS.DBF", "persindx", true}, std::tuple{"MATE.DBF", "mateindx", true},
-              std::tuple{"ORGE.DBF", "orgeindx", true}, std::tuple{"kvokonv.dbf", "kvokonv", false}}) {
+              std::tuple{"ORGE.DBF", "orgeindx", true},
+              std::tuple{"kvokonv.dbf", "kvokonv", false}}) {
             verifyIndex(dbf, index, oem);
         }
     }

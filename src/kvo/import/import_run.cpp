@@ -81,6 +81,8 @@ bool ImportRun::readingPhase() {
     run.transferMark = read.location.choice.id;
     run.numberDifference = read.location.numberDifference;
     run.differenceText = read.location.choice.difference;
+    for (const std::string& line : options_.notes)
+        ui_.appendLog(line);
     if (!read.read)
         return false;
     source_ = std::move(read.tables);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kvo/acquisition/reading_phase.h"
 #include "kvo/import/document_batches.h"
@@ -33,6 +34,9 @@ struct RunOptions {
     std::function<std::string()> clock;     // "hh:nn:ss"; the system's clock when empty
     bool debug = false;                     // DEBUG is set
     DocumentBatches::Limits batches;
+    // What the run found of an earlier one that stopped before its end (interrupted_run.h):
+    // lines for the run log, after the package's.
+    std::vector<std::string> notes;
 };
 
 class ImportRun {
