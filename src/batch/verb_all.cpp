@@ -26,9 +26,11 @@ enum class Waiting { Nothing, InFolder, OnServer };
 Waiting packageWaiting(const BatchSession& session, const std::string& folder) {
     const fs::path companyDir = fs::path(session.env.dataRoot) / folder;
     CompanySettings settings(derivedZipName(folder), xbase::Date::today().year());
+    // The data root is named as the suite names it, in capitals: found case-blind.
+    xbase::FileSystem& files = xbase::FileSystem::native();
     const fs::path file = companyDir / std::string(kCompanySettingsFile);
-    if (fs::exists(file))
-        settings.load(IniFile(file));
+    if (files.find(file))
+        settings.load(IniFile(files, file));
     if (settings.flag("FTPprenos") && !session.global.dsServisa.empty())
         return Waiting::OnServer;
     const std::string name = settings.text("imezipa");

@@ -100,9 +100,10 @@ TEST_F(ImportAllTest, TransfersEveryWaitingCompanyAndReportsEach) {
 
     EXPECT_EQ(records(root / "area" / "ABC24._P" / "RACN.DBF").size(), 3u);
     EXPECT_TRUE(records(root / "area" / "TUJ24.P" / "RACN.DBF").empty());
-    // Each run has its own two log files; the company with nothing waiting was not touched.
+    // The run has its own two log files (a reading phase that stops writes none, nor leaves a
+    // spool); the company with nothing waiting was not touched.
     EXPECT_EQ(filesIn(root / "logs" / "ABC24._P"), 2u);
-    EXPECT_EQ(filesIn(root / "logs" / "TUJ24.P"), 2u);
+    EXPECT_EQ(filesIn(root / "logs" / "TUJ24.P"), 0u);
     EXPECT_EQ(filesIn(root / "logs" / "NIC24.P"), 0u);
     EXPECT_EQ(filesIn(root / "area" / "NIC24.P"), filesBefore);
     EXPECT_EQ(fs::last_write_time(root / "area" / "NIC24.P" / "kvoini.dbf"), before);

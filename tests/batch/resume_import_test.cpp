@@ -238,13 +238,20 @@ class ResumeTest : public ImportTest {
             verifyAllIndexes();
             // No run log stays unfinished; an interrupted one was written out and says so.
             EXPECT_TRUE(logFiles(".part").empty());
-            const auto runLogs = logFiles(".log");
-            if (first < 0 && runLogs.size() == 4) {
+            std::vector<std::string> runLogs;
+            for (const fs::path& log : logFiles(".log")) {
+                if (log.filename().string().rfind("PRENOS_NAPAKE_", 0) != 0)
+                    runLogs.push_back(readFile(log));
+            }
+            const auto says = [&](const std::string& text) {
+                return std::count_if(runLogs.begin(), runLogs.end(), [&](const std::string& log) {
+                    return log.find(text) != std::string::npos;
+                });
+            };
+            if (says("Prenos je bil prekinjen.") > 0) {
                 ++interrupted;
-                const std::string log = readFile(runLogs[0]);
-                EXPECT_NE(log.find("Prenos je bil prekinjen."), std::string::npos) << log;
-                const std::string next = readFile(runLogs[2]);
-                EXPECT_NE(next.find("Najden prekinjen prenos"), std::string::npos) << next;
+                EXPECT_LT(first, 0);
+                EXPECT_EQ(says("Najden prekinjen prenos"), 1);
             }
             if (::testing::Test::HasFailure())
                 return;
@@ -271,7 +278,7 @@ class ResumeTest : public ImportTest {
 };
 
 TEST_P(ResumeTest, KilledTransferResumesToTheSameBooks) {
-    killAndResume(60, 40, 1234);
+    killAndResume(60, 6, 1234);
 }
 
 TEST_P(ResumeTest, KilledTransferResumesToTheSameBooks_Long) {
