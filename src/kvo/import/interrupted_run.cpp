@@ -69,6 +69,15 @@ bool writeOut(xbase::FileSystem& fs, const fs::path& spool, const std::string& s
     return true;
 }
 
+// The names in a folder; none when it is not there.
+std::vector<std::string> listed(xbase::FileSystem& fs, const fs::path& folder) {
+    try {
+        return fs.list(folder);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // "RACN.DBF" of "RACN.DBF-0123456789abcdef.kvj".
 std::string tableOfJournal(const std::string& name) {
     const std::size_t dash = name.rfind('-');
@@ -101,7 +110,7 @@ InterruptedRun findInterruptedRun(xbase::FileSystem& fs, const fs::path& logFold
                                   const std::vector<fs::path>& tableFolders) {
     InterruptedRun found;
     const fs::path logs = logFolder.empty() ? fs::path(".") : logFolder;
-    std::vector<std::string> names = fs.find(logs) ? fs.list(logs) : std::vector<std::string>{};
+    std::vector<std::string> names = listed(fs, logs);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (name.rfind(kSpoolPrefix, 0) != 0 || !endsWith(name, kSpoolExtension))
@@ -115,9 +124,7 @@ InterruptedRun findInterruptedRun(xbase::FileSystem& fs, const fs::path& logFold
         }
     }
     for (const fs::path& folder : tableFolders) {
-        if (!fs.find(folder))
-            continue;
-        for (const std::string& name : fs.list(folder)) {
+        for (const std::string& name : listed(fs, folder)) {
             if (!endsWith(name, kJournalExtension))
                 continue;
             try {
