@@ -149,8 +149,8 @@ inline BooksSnapshot snapshotBooks(const std::filesystem::path& folder, IndexKin
                 lines = dbf ? indexLines(*dbf, path, kind) : byteLines(path);
             } else if (ext == ".DBT" || ext == ".FPT" || ext == ".SMT") {
                 continue;  // memo texts are compared with their records
-            } else if (ext == ".TMP") {
-                continue;  // a work table holds what the last run worked on, not the books
+            } else if (name == "KNZR.TMP") {
+                continue;  // the statements' work table holds what the last run worked on
             } else {
                 lines = byteLines(path);
             }

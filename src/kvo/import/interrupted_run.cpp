@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "kvo/import/run_logs.h"
+#include "kvo/settings/company_settings.h"
+#include "kvo/settings/ini_file.h"
 #include "xbase/codepage/codepage.h"
 #include "xbase/error.h"
 
@@ -124,6 +126,7 @@ InterruptedRun findInterruptedRun(xbase::FileSystem& fs, const fs::path& logFold
         }
     }
     for (const fs::path& folder : tableFolders) {
+        removeLeftTemporaries(fs, folder / std::string(kCompanySettingsFile));
         for (const std::string& name : listed(fs, folder)) {
             if (!endsWith(name, kJournalExtension))
                 continue;

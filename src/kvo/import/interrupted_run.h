@@ -5,6 +5,7 @@
 //   header names the company: written out as that run's log files "PRENOS_<stamp>.log" (closed
 //   with the line "Prenos je bil prekinjen.") and "PRENOS_NAPAKE_<stamp>.log" (that line; the
 //   error list itself was never saved);
+// - temporaries of the company's settings file it was stopped saving: removed;
 // - the journals of its unfinished transaction beside the company's tables, which the engine
 //   rolls back when the tables are next opened: here only named.
 // The new run's log then says what was found (notes()); the conversion table tells it which

@@ -1,6 +1,7 @@
 // What the next run finds of a stopped one: the stopped run's log spool written out as its two
 // log files and closed with the line that says so (once, even when found twice), a spool a live
-// run holds or one of another company left alone, and the tables with an unfinished journal.
+// run holds or one of another company left alone, the tables with an unfinished journal, and
+// the settings file's temporaries a stopped save left.
 
 #include "kvo/import/interrupted_run.h"
 
@@ -70,6 +71,17 @@ TEST_F(InterruptedRunTest, LeavesLiveRunsAndOtherCompaniesAndNamesUnfinishedTabl
               "Nedokončani zapisi prekinjenega prenosa so razveljavljeni: RACN.DBF, RACP.DBF.");
 
     EXPECT_TRUE(findInterruptedRun(fs, "/logs", "NIC24.P", {}).notes().empty());
+}
+
+TEST_F(InterruptedRunTest, RemovesSettingsTemporariesAStoppedSaveLeft) {
+    write("/area/ABC24.P/kvoini.dbf", "[Setup]\r\n");
+    write("/area/ABC24.P/kvoini.dbf.0123abcd.tmp", "[Setup]\r\nDDV2013=1\r\n");
+    auto saving = fs.create("/area/ABC24.P/kvoini.dbf.4567cdef.tmp", xbase::OpenMode::ReadWrite);
+    ASSERT_TRUE(saving->tryLock(0x10000000000ull, 1, true));
+    find();
+    EXPECT_FALSE(fs.find("/area/ABC24.P/kvoini.dbf.0123abcd.tmp"));
+    EXPECT_TRUE(fs.find("/area/ABC24.P/kvoini.dbf.4567cdef.tmp"));
+    EXPECT_TRUE(fs.find("/area/ABC24.P/kvoini.dbf"));
 }
 
 }  // namespace
