@@ -6,6 +6,7 @@
 //   kvo-batch --company FOLDER [--area ROOT] [--zip FILE] [--location ID] [--answers FILE]
 //             [--log-dir DIR] [--global-ini FILE] [--dry-run]
 //   kvo-batch --undo RUN|last --company FOLDER [--area ROOT] [--log-dir DIR]
+//   kvo-batch --all [--area ROOT] [--answers FILE] [--log-dir DIR] [--global-ini FILE]
 //   kvo-batch --demo DIR
 // Exit status: 0 done, 1 failed (the error on standard error), 2 refused or wrong command line.
 
@@ -27,6 +28,8 @@ constexpr const char* kUsage =
     "       kvo-batch --company FOLDER [--area ROOT] [--zip FILE] [--location ID]\n"
     "                 [--answers FILE] [--log-dir DIR] [--global-ini FILE] [--dry-run]\n"
     "       kvo-batch --undo RUN|last --company FOLDER [--area ROOT] [--log-dir DIR]\n"
+    "       kvo-batch --all [--area ROOT] [--answers FILE] [--log-dir DIR]\n"
+    "                 [--global-ini FILE]\n"
     "       kvo-batch --demo DIR\n";
 
 std::filesystem::path programFolder(const char* argv0) {
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
     try {
         if (options.verb == "demo")
             return runDemo(options, programFolder(argv[0]), std::cout, std::cerr);
+        if (options.verb == "all")
+            return importAll(options, programFolder(argv[0]), std::cout, std::cerr);
         BatchSession session(std::cout, std::cerr);
         startSession(session, options, programFolder(argv[0]));
         if (session.env.endRequested)

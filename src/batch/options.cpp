@@ -5,8 +5,8 @@
 namespace kvo::batch {
 
 namespace {
-const std::set<std::string> kVerbs = {"list-companies",  "show-company", "check-package",
-                                      "register-lookup", "demo",         "undo"};
+const std::set<std::string> kVerbs = {
+    "list-companies", "show-company", "check-package", "register-lookup", "demo", "undo", "all"};
 const std::set<std::string> kVerbsWithArgument = {"show-company", "register-lookup", "demo",
                                                   "undo"};
 const std::set<std::string> kValueOptions = {"area",     "global-ini", "company", "zip",
@@ -53,6 +53,8 @@ Options parseOptions(const std::vector<std::string>& args) {
         options.verb = "import";
     if (options.verb.empty())
         throw UsageError("no verb given");
+    if (options.verb == "all" && (options.value("company") || options.value("zip")))
+        throw UsageError("--all takes every company's own package: no --company or --zip");
     if (options.verb == "check-package" && !options.value("company"))
         throw UsageError("--check-package needs --company FOLDER");
     if (options.value("dry-run") && options.verb != "import")

@@ -6,6 +6,7 @@
 #include "batch/verbs.h"
 #include "kvo/app/routines.h"
 #include "kvo/import/import_run.h"
+#include "kvo/import/interrupted_run.h"
 #include "kvo/settings/source_locations.h"
 #include "kvo/store/company_load.h"
 #include "xbase/codepage/codepage.h"
@@ -34,6 +35,15 @@ int importCompany(BatchSession& session, const Options& options, std::ostream& o
     const xbase::Date today = xbase::Date::today();
     CompanyContext& ctx = session.company;
     selectCompany(session.env, xbase::upperUtf8(options.value("company").value_or("")), ctx);
+    // Before the company load opens a table: that rolls back what a stopped run left. A dry run
+    // works on a copy and leaves the earlier run's traces to the next real one.
+    const fs::path logFolder = options.value("log-dir").value_or(".");
+    std::optional<InterruptedRun> interrupted;
+    if (!options.value("dry-run")) {
+        interrupted =
+            findInterruptedRun(xbase::FileSystem::native(), logFolder, trimBlanks(ctx.companyName),
+                               {fs::path(ctx.companyDir), fs::path(session.env.dataRoot)});
+    }
     std::optional<DryRunArea> dryRun;
     if (options.value("dry-run"))
         dryRun.emplace(session);
@@ -55,10 +65,12 @@ int importCompany(BatchSession& session, const Options& options, std::ostream& o
     run.reading.global = session.global;
     run.reading.today = today;
     run.globalIni = dryRun ? fs::path() : session.env.globalIni;
-    run.logFolder = options.value("log-dir").value_or(".");
+    run.logFolder = logFolder;
     run.logPrefix = dryRun ? kDryRunLogPrefix : "";
     // A dry run changes no books, so there is nothing an undo could take back.
     run.runRecord = !dryRun;
+    if (interrupted)
+        run.notes = interrupted->notes();
     run.debug = !envvar("DEBUG").empty();
     ImportRun importRun(session.core, session.ui,
                         session.env.tirenaOk ? &session.businessRegister : nullptr, run);

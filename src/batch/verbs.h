@@ -44,6 +44,15 @@ int importCompany(BatchSession& session, const Options& options, std::ostream& o
 // 0 taken back, 2 refused (the records in the way are named).
 int undoTransfer(BatchSession& session, const Options& options, std::ostream& out);
 
+// --all [--answers FILE] [--log-dir DIR]: the import run of every company of the area whose
+// package is waiting (in its folder, or on the server when it downloads), one after another,
+// each with its own log files (in DIR/FOLDER); prints one line per company ("FOLDER: added N
+// (...)", with
+// ", errors N" when it had error lines, "FOLDER: stopped", "FOLDER: nothing waiting"). 0 every
+// run clean, 1 some had error lines, 2 some stopped.
+int importAll(const Options& options, const std::filesystem::path& programFolder, std::ostream& out,
+              std::ostream& err);
+
 // --demo DIR: a demo data area in DIR (one NSX and one CDX company with books), a client
 // package for each locked with a fresh password kept in DIR's global settings, and the import
 // of each, printed as it goes. The status of the worse import.

@@ -28,6 +28,8 @@ void DocumentBatches::startDocument() {
 
 void DocumentBatches::documentDone() {
     ++documents_;
+    if (held_)
+        return;
     if (documents_ >= limits_.maxDocuments ||
         std::chrono::steady_clock::now() - began_ >= limits_.maxTime) {
         finish();
@@ -35,11 +37,13 @@ void DocumentBatches::documentDone() {
 }
 
 void DocumentBatches::finish() {
+    held_ = false;
     if (transaction_ && transaction_->active())
         transaction_->commit();
 }
 
 void DocumentBatches::abandon() noexcept {
+    held_ = false;
     if (!transaction_ || !transaction_->active())
         return;
     try {

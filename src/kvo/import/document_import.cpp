@@ -189,11 +189,11 @@ void DocumentImport::run() {
         ctx_.ui.processEvents();
     }
     sourceTable_.clearScope();
-    batches_.finish();
     xbase::IndexedTable& konv = ctx_.data.conversion().table();
     konv.setOrder(std::size_t{1});
     konv.table().clearScope();
     finishKind();
+    batches_.finish();
 }
 
 }  // namespace kvo

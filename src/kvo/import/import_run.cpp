@@ -10,6 +10,7 @@
 #include "kvo/import/partners.h"
 #include "kvo/import/prac_documents.h"
 #include "kvo/import/received_invoices.h"
+#include "kvo/import/step_transaction.h"
 #include "kvo/import/totals_report.h"
 #include "kvo/import/transaction_types.h"
 #include "kvo/import/travel_orders.h"
@@ -100,6 +101,8 @@ bool ImportRun::readingPhase() {
     run.transferMark = read.location.choice.id;
     run.numberDifference = read.location.numberDifference;
     run.differenceText = read.location.choice.difference;
+    for (const std::string& line : options_.notes)
+        ui_.appendLog(line);
     if (!read.read)
         return false;
     source_ = std::move(read.tables);
@@ -166,9 +169,11 @@ void ImportRun::carryNumbering(const SourceNumbering& numbering) {
         field::date(t, "PERSDOKSFD") == numbering.persdoksfd) {
         return;
     }
-    field::setText(t, "PERSDOKSFA", numbering.persdoksfa);
-    field::setDate(t, "PERSDOKSFD", numbering.persdoksfd);
-    t.commit();
+    inOneTransaction({&pers}, [&] {
+        field::setText(t, "PERSDOKSFA", numbering.persdoksfa);
+        field::setDate(t, "PERSDOKSFD", numbering.persdoksfd);
+        t.commit();
+    });
 }
 
 void ImportRun::checkTransactionTypes() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kvo/acquisition/reading_phase.h"
 #include "kvo/import/document_batches.h"
@@ -36,6 +37,9 @@ struct RunOptions {
     bool debug = false;                     // DEBUG is set
     DocumentBatches::Limits batches;
     bool runRecord = true;  // the run record beside the log files (run_record.h)
+    // What the run found of an earlier one that stopped before its end (interrupted_run.h):
+    // lines for the run log, after the package's.
+    std::vector<std::string> notes;
 };
 
 class ImportRun {

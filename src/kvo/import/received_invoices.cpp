@@ -59,7 +59,13 @@ class ReceivedInvoiceImport final : public DocumentImport {
   private:
     bool prepare() override;
     SelectionWindow selection() override;
-    void selectionAccepted() override { ctx_.checkpoint("DODAJSTRO 4"); }
+    // The texts follow the last invoice of the kind, and name the numbers the invoices got: the
+    // invoices and their texts are written as one, or a run stopped between them would leave
+    // invoices that count as transferred and never get their texts.
+    void selectionAccepted() override {
+        ctx_.checkpoint("DODAJSTRO 4");
+        batches_.holdOpen();
+    }
     bool selected(const SelectedRanges& ranges) override;
     std::string conversionKey() override;
     bool inBooks(const std::string& number) override;

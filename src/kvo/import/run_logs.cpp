@@ -56,13 +56,14 @@ RunLogSpool::~RunLogSpool() {
 void RunLogSpool::write(const std::string& line) {
     buffer_ += xbase::fromUtf8(line, xbase::CodePage::Cp1250);
     buffer_ += "\r\n";
-    if (buffer_.size() >= (64u << 10))
-        flush();
+    flush();
 }
 
 void RunLogSpool::flush() {
-    if (!file_)
+    if (!file_) {
         file_ = fs_.create(path_, xbase::OpenMode::ReadWrite);
+        file_->tryLock(kRunLogOwnerLock, 1, true);
+    }
     if (buffer_.empty())
         return;
     file_->writeAt(size_, buffer_.data(), buffer_.size());

@@ -3,6 +3,7 @@
 // log) and "PRENOS_NAPAKE_<stamp>.log" (the error list), Windows-1250 text with CR LF line
 // ends, the stamp being the date and time as YYYYMMDDhhnnss.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,9 +22,14 @@ std::string summaryText(const RunState& run);
 // "20240315143005" for 15.03.2024 at 14:30:05 (`time` as "hh:nn:ss").
 std::string logStamp(xbase::Date today, const std::string& time);
 
+// Held on the first byte past this offset of a run log spool by its run, for as long as it
+// lives: a spool nobody holds belongs to a run that stopped before its end.
+inline constexpr std::uint64_t kRunLogOwnerLock = 0x10000000000ull;
+
 // The run log on its way to its file: lines go to "<folder>/PRENOS_<stamp>.part" as they come
 // (the last one held back while progress may still replace it), so a run of any length keeps
-// no log in memory; finish() gives the file its final name.
+// no log in memory and a run that is killed leaves its log up to then; finish() gives the file
+// its final name.
 class RunLogSpool {
   public:
     // `fs` must outlive the spool. The file is created at the first line. `prefix` goes before

@@ -5,6 +5,7 @@
 
 #include "kvo/app/routines.h"
 #include "kvo/import/code_templates.h"
+#include "kvo/import/step_transaction.h"
 #include "kvo/settings/ini_file.h"
 #include "kvo/store/fields.h"
 #include "xbase/codepage/codepage.h"
@@ -54,21 +55,24 @@ bool reword(std::string& name, std::initializer_list<const char*> marks, const c
 void rewordVatMaterials(ImportContext& ctx) {
     xbase::IndexedTable& mate = ctx.data.table(BookTable::Mate);
     xbase::DbfTable& m = mate.table();
-    mate.setOrder(std::size_t{2});
-    const std::string key = sortnameSeekText("KVO");
-    m.setScope(key, key);
-    for (m.goTop(); !m.eof(); m.next()) {
-        std::string name = field::text(m, "matenazi");
-        if (reword(name, {"20,00", "22,00", "19,00"}, "osnovna stopnja") ||
-            reword(name, {"8,00", "8,50", "9,50"}, "znižana stopnja")) {
-            field::setText(m, "matenazi", name);
-            m.post();
+    // The names change together, before the setting that says they did.
+    inOneTransaction({&mate}, [&] {
+        mate.setOrder(std::size_t{2});
+        const std::string key = sortnameSeekText("KVO");
+        m.setScope(key, key);
+        for (m.goTop(); !m.eof(); m.next()) {
+            std::string name = field::text(m, "matenazi");
+            if (reword(name, {"20,00", "22,00", "19,00"}, "osnovna stopnja") ||
+                reword(name, {"8,00", "8,50", "9,50"}, "znižana stopnja")) {
+                field::setText(m, "matenazi", name);
+                m.post();
+            }
         }
-    }
-    m.clearScope();
-    mate.setOrder(std::size_t{1});
-    m.goTop();
-    m.commit();
+        m.clearScope();
+        mate.setOrder(std::size_t{1});
+        m.goTop();
+        m.commit();
+    });
     IniFile file(ctx.fs,
                  std::filesystem::path(ctx.company.companyDir) / std::string(kCompanySettingsFile));
     file.writeBool(kSetupSection, "DDV2013", true);
@@ -101,6 +105,9 @@ VatMaterials::VatMaterials(ImportContext& ctx) : ctx_(ctx) {
 void VatMaterials::storeRows() {
     IniFile file(ctx_.fs, std::filesystem::path(ctx_.company.companyDir) /
                               std::string(kCompanySettingsFile));
+    // All rows in one save: a run stopped half-way through them would leave rows that a next
+    // run takes as filled in.
+    file.setAutoSave(false);
     for (std::size_t n = 0; n < rows_.size(); ++n) {
         const std::string i = std::to_string(n);
         const VatRow& r = rows_[n];
@@ -111,6 +118,7 @@ void VatMaterials::storeRows() {
             file.writeString(kSetupSection, key, value);
         }
     }
+    file.save();
 }
 
 std::string VatMaterials::tariffMaterial(const std::string& tariff, char letter) {
@@ -211,8 +219,10 @@ void VatMaterials::fillMaterials(VatRow& row) {
 
 void VatMaterials::checkddv() {
     if (ctx_.data.isOpen(BookTable::Mate)) {
-        for (const char* tariff : kTariffs)
-            dodajmate(tariff);
+        inOneTransaction({&ctx_.data.table(BookTable::Mate)}, [&] {
+            for (const char* tariff : kTariffs)
+                dodajmate(tariff);
+        });
     }
     const bool clientMaterials = ctx_.source.isOpen(SourceTable::Mate);
     if (clientMaterials && rows_[0].iz.empty()) {

@@ -5,6 +5,7 @@
 
 #include "kvo/settings/ini_values.h"
 #include "xbase/error.h"
+#include "xbase/io/case_blind.h"
 
 namespace kvo {
 
@@ -22,7 +23,34 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
     return tmp;
 }
 
+constexpr std::uint64_t kTemporaryOwnerLock = 0x10000000000ull;
+
 }  // namespace
+
+void removeLeftTemporaries(xbase::FileSystem& fs, const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    std::vector<std::string> names;
+    try {
+        names = fs.list(folder);
+    } catch (const xbase::Error&) {
+        return;
+    }
+    const std::string prefix = path.filename().string() + ".";
+    for (const std::string& name : names) {
+        // "<file name>.<8 hex digits>.tmp", the name compared case-blind.
+        if (name.size() != prefix.size() + 12 || name.substr(name.size() - 4) != ".tmp" ||
+            !xbase::sameNameIgnoringCase(name.substr(0, prefix.size()), prefix))
+            continue;
+        try {
+            auto file = fs.open(folder / name, xbase::OpenMode::ReadWrite);
+            if (!file->tryLock(kTemporaryOwnerLock, 1, true))
+                continue;
+            file.reset();
+            fs.remove(folder / name);
+        } catch (const xbase::Error&) {
+        }
+    }
+}
 
 IniFile::IniFile(xbase::FileSystem& fs, std::filesystem::path path)
     : fs_(fs), path_(std::move(path)), doc_(load()) {}
@@ -115,10 +143,12 @@ void IniFile::save() {
     const std::string bytes = doc_.bytes();
     try {
         auto file = fs_.create(tmp, xbase::OpenMode::ReadWrite);
+        // Held until the rename: a temporary nobody holds was left by a stopped writer.
+        file->tryLock(kTemporaryOwnerLock, 1, true);
         file->writeAt(0, bytes.data(), bytes.size());
         file->sync();
-        file.reset();
         fs_.rename(tmp, target);
+        file.reset();
     } catch (...) {
         try {
             if (fs_.find(tmp))

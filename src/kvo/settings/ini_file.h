@@ -68,4 +68,8 @@ class IniFile {
     bool autoSave_ = true;
 };
 
+// Removes the temporary files of `path`'s saves that a writer stopped before its rename left
+// beside it; a save in progress holds its temporary and is left alone.
+void removeLeftTemporaries(xbase::FileSystem& fs, const std::filesystem::path& path);
+
 }  // namespace kvo

@@ -2,6 +2,7 @@
 
 #include "kvo/app/routines.h"
 #include "xbase/error.h"
+#include "xbase/journal/recovery.h"
 
 namespace kvo {
 
@@ -47,6 +48,10 @@ bool ConversionTable::open(const fs::path& companyDir, IndexKind kind) {
     const fs::path index = companyDir / ("kvokonv" + indexExtension(kind));
     const auto existing = fs_.find(dbf);
     const bool created = !existing.has_value();
+    // A transaction a stopped run left over covers the index too: it goes back before the
+    // index is deleted, or it could not be rolled back at all.
+    if (existing)
+        xbase::recoverJournals(fs_, *existing);
     if (const auto old = fs_.find(index)) {
         // Exclusive use before the index goes: when another program holds the table, its
         // error ends the step here and the index stays. (The rebuild below opens the table

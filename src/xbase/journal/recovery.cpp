@@ -48,6 +48,25 @@ void restore(FileSystem& fs, const std::filesystem::path& journalPath,
     }
 }
 
+// A journal or link is written under this suffix and renamed into place: a transaction stopped
+// before the rename has written nothing through it yet.
+constexpr std::string_view kUnborn = ".new";
+
+// Removes such a file unless its owner still lives.
+void removeUnborn(FileSystem& fs, const std::filesystem::path& path) {
+    std::unique_ptr<File> file;
+    try {
+        file = fs.open(path, OpenMode::ReadWrite);
+    } catch (const Error&) {
+        return;  // gone meanwhile: its owner renamed it
+    }
+    if (!file->tryLock(journal::kOwnerLockOffset, 1, true))
+        return;
+    file->unlock(journal::kOwnerLockOffset, 1);
+    file.reset();
+    removeIfThere(fs, path);
+}
+
 }  // namespace
 
 namespace journal {
@@ -121,6 +140,11 @@ void recoverJournals(FileSystem& fs, const std::filesystem::path& tablePath) {
             sameNameIgnoringCase(n.substr(0, prefix.size()), prefix) &&
             sameNameIgnoringCase(n.substr(n.size() - extension.size()), extension)) {
             journal::recover(fs, folder / name);
+        } else if (n.size() > prefix.size() + extension.size() + kUnborn.size() &&
+                   sameNameIgnoringCase(n.substr(0, prefix.size()), prefix) &&
+                   sameNameIgnoringCase(n.substr(n.size() - extension.size() - kUnborn.size()),
+                                        std::string(extension) + std::string(kUnborn))) {
+            removeUnborn(fs, folder / name);
         }
     }
 }

@@ -3,7 +3,8 @@
 // is searched for journals and journal links named after it ("<table file name>-<id>.kvj").
 // One whose owner lock can be taken belongs to no live transaction: the original bytes it holds
 // go back into every file it covers, each file gets its original size again, files the
-// transaction created are removed, then the journal and its links go.
+// transaction created are removed, then the journal and its links go. A journal or link file
+// its owner stopped before giving it its name (".kvj.new") goes too.
 
 #include <filesystem>
 #include <optional>

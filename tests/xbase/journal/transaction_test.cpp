@@ -8,6 +8,7 @@
 #include "xbase/error.h"
 #include "xbase/io/fault_file_system.h"
 #include "xbase/io/memory_file_system.h"
+#include "xbase/journal/journal_records.h"
 
 namespace xbase {
 namespace {
@@ -186,6 +187,18 @@ TEST_P(TransactionTest, OpeningAnotherMemberFindsTheJournalThroughItsLink) {
             left += name.ends_with(".kvj") ? 1 : 0;
     }
     EXPECT_EQ(left, 0u);
+}
+
+// A journal (or link) file its owner was stopped before naming (killed between creating it and
+// the rename) goes when the table is next opened; one whose owner still lives stays.
+TEST_P(TransactionTest, OpeningRemovesJournalFilesTheirOwnerNeverNamed) {
+    makeDocs(fs, "/books", kind(), 3);
+    fs.create("/books/DOCS.DBF-0123456789abcdef.kvj.new", OpenMode::ReadWrite);
+    auto live = fs.create("/books/DOCS.DBF-fedcba9876543210.kvj.new", OpenMode::ReadWrite);
+    ASSERT_TRUE(live->tryLock(journal::kOwnerLockOffset, 1, true));
+    open(fs);
+    EXPECT_FALSE(fs.find("/books/DOCS.DBF-0123456789abcdef.kvj.new"));
+    EXPECT_TRUE(fs.find("/books/DOCS.DBF-fedcba9876543210.kvj.new"));
 }
 
 // Another user of the shared table waits until the transaction ends, and then sees all of it.
