@@ -75,11 +75,13 @@ class ImportAllTest : public ::testing::Test {
         return out_;
     }
 
-    std::size_t filesIn(const fs::path& folder) {
+    std::size_t filesIn(const fs::path& folder, const std::string& prefix = "") {
         if (!fs::exists(folder))
             return 0;
-        return static_cast<std::size_t>(
-            std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(folder))
+            n += e.path().filename().string().rfind(prefix, 0) == 0;
+        return n;
     }
 
     fs::path root;
@@ -102,7 +104,8 @@ TEST_F(ImportAllTest, TransfersEveryWaitingCompanyAndReportsEach) {
     EXPECT_TRUE(records(root / "area" / "TUJ24.P" / "RACN.DBF").empty());
     // The run has its own two log files (a reading phase that stops writes none, nor leaves a
     // spool); the company with nothing waiting was not touched.
-    EXPECT_EQ(filesIn(root / "logs" / "ABC24._P"), 2u);
+    EXPECT_EQ(filesIn(root / "logs" / "ABC24._P", "PRENOS_"), 2u);
+    EXPECT_EQ(filesIn(root / "logs" / "ABC24._P", "ZAPIS_PRENOSA_"), 1u);
     EXPECT_EQ(filesIn(root / "logs" / "TUJ24.P"), 0u);
     EXPECT_EQ(filesIn(root / "logs" / "NIC24.P"), 0u);
     EXPECT_EQ(filesIn(root / "area" / "NIC24.P"), filesBefore);
