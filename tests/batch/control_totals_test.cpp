@@ -14,8 +14,7 @@ class ControlTotalsTest : public test::ImportTest {
   protected:
     void buildEveryKind(books::CompanyOptions options = {}) {
         buildBooks(std::move(options));
-        for (const char* kind : {"racn", "stro", "ptnl", "knzr", "pred", "doba", "trca", "orge"})
-            setting(kind, "1");
+        switchOnEveryKind();
     }
     int importEveryKind(const fs::path& zip) {
         return import(zip, {"--answers", writeAnswers("statements ok from=01.01.2024\n")});

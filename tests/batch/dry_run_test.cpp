@@ -17,8 +17,7 @@ class DryRunTest : public test::ImportTest {
     // Books with every kind of document switched on.
     void buildEveryKind(books::CompanyOptions options = {}) {
         buildBooks(std::move(options));
-        for (const char* kind : {"racn", "stro", "ptnl", "knzr", "pred", "doba", "trca", "orge"})
-            setting(kind, "1");
+        switchOnEveryKind();
     }
     std::vector<std::string> withStatements(std::vector<std::string> more = {}) {
         more.insert(more.end(), {"--answers", writeAnswers("statements ok from=01.01.2024\n")});

@@ -105,6 +105,12 @@ class ImportTest : public ::testing::TestWithParam<const char*> {
         IniFile(company() / "kvoini.dbf").writeString("Setup", key, value);
     }
 
+    // Every kind of document switched on (a new company file leaves some off).
+    void switchOnEveryKind() {
+        for (const char* kind : {"racn", "stro", "ptnl", "knzr", "pred", "doba", "trca", "orge"})
+            setting(kind, "1");
+    }
+
     // xbase-tool verify of one table of the company with its suite index file.
     void verifyIndex(const std::string& dbf, const std::string& index, bool oem = true) {
         const std::string ext = kind() == IndexKind::Cdx ? "cdx" : "nsx";

@@ -90,8 +90,7 @@ TEST_P(ImportTest, IssuedInvoicesLandOnceWithTheirLinesPartnersAndConversionReco
 // import that opens every window on every date adds nothing of any kind.
 TEST_P(ImportTest, EveryKindLandsTogetherAndASecondImportAddsNothing) {
     buildBooks();
-    for (const char* kind : {"pred", "doba", "trca", "orge", "knzr"})
-        setting(kind, "1");
+    switchOnEveryKind();
     const fs::path zip = zipPackage();
     const std::string statements = "statements ok from=01.01.2024\n";
     EXPECT_LE(import(zip, {"--answers", writeAnswers(statements)}), 1) << err.str() << out.str();
