@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kvo/app/routines.h"
+#include "kvo/import/step_transaction.h"
 #include "kvo/store/fields.h"
 
 namespace kvo {
@@ -155,7 +156,10 @@ void storeTransactionTypes(ImportContext& ctx, const std::vector<TransactionType
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const TransactionTypeRow& row : rows)
         pairs.emplace_back(row.vproiz, row.vprov);
-    ctx.data.conversion().storeTransactionTypes(pairs, ctx.data.caches());
+    // All entries or none: a run killed halfway would leave a record appended but never written.
+    ConversionTable& konv = ctx.data.conversion();
+    inOneTransaction({&konv.table()},
+                     [&] { konv.storeTransactionTypes(pairs, ctx.data.caches()); });
 }
 
 }  // namespace kvo
