@@ -41,15 +41,27 @@ std::string number(std::uint32_t n, int firstYear) {
     return text;
 }
 
-// Appends `invoices` invoices with ten lines each to a RACN/RACP pair opened exclusive.
-void appendInvoices(const fs::path& racnFile, const fs::path& racpFile, std::uint32_t invoices,
-                    int firstYear, xbase::LockFamily family) {
+// A client or company table with its index, in exclusive use as a generator fills it.
+std::unique_ptr<xbase::IndexedTable> openExclusive(const fs::path& file, xbase::LockFamily family) {
     xbase::DbfOptions options;
     options.mode = xbase::OpenMode::Exclusive;
     options.codePage = xbase::CodePage::Cp852;
     options.family = family;
-    auto racn = xbase::IndexedTable::open(racnFile, options);
-    auto racp = xbase::IndexedTable::open(racpFile, options);
+    return xbase::IndexedTable::open(file, options);
+}
+
+// The generated records and index pages written out.
+void finish(xbase::IndexedTable& table) {
+    table.table().commit();
+    for (const auto& f : table.indexFiles())
+        f->flush();
+}
+
+// Appends `invoices` invoices with ten lines each to a RACN/RACP pair opened exclusive.
+void appendInvoices(const fs::path& racnFile, const fs::path& racpFile, std::uint32_t invoices,
+                    int firstYear, xbase::LockFamily family) {
+    auto racn = openExclusive(racnFile, family);
+    auto racp = openExclusive(racpFile, family);
     xbase::DbfTable& h = racn->table();
     xbase::DbfTable& l = racp->table();
     const int hCtrl = h.fieldPos("RACNCTRL"), hDate = h.fieldPos("RACNDATU"),
@@ -86,21 +98,13 @@ void appendInvoices(const fs::path& racnFile, const fs::path& racpFile, std::uin
             l.post();
         }
     }
-    h.commit();
-    l.commit();
-    for (auto* t : {racn.get(), racp.get()}) {
-        for (const auto& f : t->indexFiles())
-            f->flush();
-    }
+    finish(*racn);
+    finish(*racp);
 }
 
 // Appends `count` received invoices numbered from year 10 on to the client's STRO.
 void appendReceived(const fs::path& stroFile, std::uint32_t count, xbase::LockFamily family) {
-    xbase::DbfOptions options;
-    options.mode = xbase::OpenMode::Exclusive;
-    options.codePage = xbase::CodePage::Cp852;
-    options.family = family;
-    auto stro = xbase::IndexedTable::open(stroFile, options);
+    auto stro = openExclusive(stroFile, family);
     xbase::DbfTable& t = stro->table();
     const char* partners[] = {"0001", "0002", "0003", "0004"};
     const xbase::Date first = xbase::Date::fromYmd(2024, 1, 1);
@@ -117,20 +121,14 @@ void appendReceived(const fs::path& stroFile, std::uint32_t count, xbase::LockFa
         t.setText(t.fieldPos("STROVRS1"), "10");
         t.post();
     }
-    t.commit();
-    for (const auto& f : stro->indexFiles())
-        f->flush();
+    finish(*stro);
 }
 
 // Appends `count` lines of the client's accounts "0" and "1" (the service numbers each line of an
 // account, in five digits), a hundred per statement and a statement a day from February 2024 on
 // (after the package's own lines).
 void appendStatementLines(const fs::path& knzrFile, std::uint32_t count, xbase::LockFamily family) {
-    xbase::DbfOptions options;
-    options.mode = xbase::OpenMode::Exclusive;
-    options.codePage = xbase::CodePage::Cp852;
-    options.family = family;
-    auto knzr = xbase::IndexedTable::open(knzrFile, options);
+    auto knzr = openExclusive(knzrFile, family);
     xbase::DbfTable& t = knzr->table();
     const char* partners[] = {"0001", "0002", "0003", "0004"};
     const xbase::Date first = xbase::Date::fromYmd(2024, 2, 1);
@@ -148,9 +146,7 @@ void appendStatementLines(const fs::path& knzrFile, std::uint32_t count, xbase::
         t.setText(t.fieldPos("KNZRVRPR"), "01");
         t.post();
     }
-    t.commit();
-    for (const auto& f : knzr->indexFiles())
-        f->flush();
+    finish(*knzr);
 }
 
 // Remembers when each kind's run-log header was shown, so that each kind gets its own time.

@@ -102,11 +102,7 @@ TEST_P(ControlTotalsTest, ARefusedDocumentIsCountedAndLeftOutOfBothSums) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, ControlTotalsTest, ::testing::Values("ABC24._P", "ABC24.P"),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
-                             return std::string(param.param).find("._") != std::string::npos
-                                        ? "Cdx"
-                                        : "Nsx";
-                         });
+                         test::kindName);
 
 }  // namespace
 }  // namespace kvo::batch

@@ -139,11 +139,7 @@ TEST(DryRunOptionsTest, GoesWithTheImportOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, DryRunTest, ::testing::Values("ABC24._P", "ABC24.P"),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
-                             return std::string(param.param).find("._") != std::string::npos
-                                        ? "Cdx"
-                                        : "Nsx";
-                         });
+                         test::kindName);
 
 }  // namespace
 }  // namespace kvo::batch

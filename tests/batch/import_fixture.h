@@ -49,6 +49,11 @@ inline std::string readFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The name of a test instance by its company folder's index kind: "Cdx" or "Nsx".
+inline std::string kindName(const ::testing::TestParamInfo<const char*>& info) {
+    return std::string(info.param).find("._") != std::string::npos ? "Cdx" : "Nsx";
+}
+
 class ImportTest : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
@@ -103,6 +108,16 @@ class ImportTest : public ::testing::TestWithParam<const char*> {
     // Company settings written before the first import (the load reads them).
     void setting(const std::string& key, const std::string& value) {
         IniFile(company() / "kvoini.dbf").writeString("Setup", key, value);
+    }
+
+    // The conversion entries of `kind`, client value to service value.
+    std::map<std::string, std::string> conversions(const std::string& kind) {
+        std::map<std::string, std::string> out;
+        for (const Record& r : records(company() / "kvokonv.dbf", false)) {
+            if (r.at("KVOCTRL") == kind)
+                out[r.at("KVOSOUR")] = r.at("KVODEST");
+        }
+        return out;
     }
 
     // Every kind of document switched on (a new company file leaves some off).

@@ -375,10 +375,7 @@ TEST_P(KnzrImportTest, LinesPayTransferredInvoicesFoundUnderTheLocationShift) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, KnzrImportTest, ::testing::Values("ABC24._P", "ABC24.P"),
-                         [](const auto& info) {
-                             return std::string(info.param).find("._") != std::string::npos ? "Cdx"
-                                                                                            : "Nsx";
-                         });
+                         test::kindName);
 
 }  // namespace
 }  // namespace kvo::batch

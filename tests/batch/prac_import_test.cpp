@@ -303,10 +303,7 @@ TEST_P(PracImportTest, AConversionEntryWhoseDocumentLeftTheBooksIsDropped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, PracImportTest, ::testing::Values("ABC24._P", "ABC24.P"),
-                         [](const auto& test) {
-                             return std::string(test.param).find("._") != std::string::npos ? "Cdx"
-                                                                                            : "Nsx";
-                         });
+                         test::kindName);
 
 }  // namespace
 }  // namespace kvo::batch

@@ -22,15 +22,6 @@ std::string allDates(int windows) {
 
 class PtnlImportTest : public test::ImportTest {
   protected:
-    // The conversion entries of `kind`, client value to service value.
-    std::map<std::string, std::string> conversions(const std::string& kind) {
-        std::map<std::string, std::string> out;
-        for (const Record& r : records(company() / "kvokonv.dbf", false)) {
-            if (r.at("KVOCTRL") == kind)
-                out[r.at("KVOSOUR")] = r.at("KVODEST");
-        }
-        return out;
-    }
     std::string conversionDate(const std::string& kind, const std::string& source) {
         for (const Record& r : records(company() / "kvokonv.dbf", false)) {
             if (r.at("KVOCTRL") == kind && r.at("KVOSOUR") == source)
@@ -327,11 +318,7 @@ TEST_P(PtnlImportTest, CostCentresNeedTheSwitchAndTheCompanysOwnList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, PtnlImportTest, ::testing::Values("ABC24._P", "ABC24.P"),
-                         [](const ::testing::TestParamInfo<const char*>& kindOf) {
-                             return std::string(kindOf.param).find("._") != std::string::npos
-                                        ? "Cdx"
-                                        : "Nsx";
-                         });
+                         test::kindName);
 
 }  // namespace
 }  // namespace kvo::batch

@@ -292,16 +292,15 @@ TEST_P(ResumeLongTest, KilledTransferResumesToTheSameBooks) {
     killAndResume(150, 200, 4321);
 }
 
-std::string kindName(const ::testing::TestParamInfo<const char*>& info) {
-    return std::string(info.param).find("._") != std::string::npos ? "Cdx" : "Nsx";
+// The long tier's instances: their names end in _Long.
+std::string longKindName(const ::testing::TestParamInfo<const char*>& param) {
+    return test::kindName(param) + "_Long";
 }
 
 INSTANTIATE_TEST_SUITE_P(IndexKinds, ResumeTest, ::testing::Values("ABC24._P", "ABC24.P"),
-                         kindName);
+                         test::kindName);
 INSTANTIATE_TEST_SUITE_P(IndexKinds, ResumeLongTest, ::testing::Values("ABC24._P", "ABC24.P"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return kindName(info) + "_Long";
-                         });
+                         longKindName);
 
 }  // namespace
 }  // namespace kvo::batch::test

@@ -39,16 +39,6 @@ class StroImportTest : public test::ImportTest {
         return numbers;
     }
 
-    // The conversion entries of a kind: client value to service value.
-    std::map<std::string, std::string> conversions(const std::string& kind) {
-        std::map<std::string, std::string> out;
-        for (const Record& r : records(company() / "kvokonv.dbf", false)) {
-            if (r.at("KVOCTRL") == kind)
-                out[r.at("KVOSOUR")] = r.at("KVODEST");
-        }
-        return out;
-    }
-
     // The received-invoice texts of the books by key (PTXTOZN1 + PTXTCTRL): their PTXTTEXT.
     std::map<std::string, std::string> costTexts() {
         std::map<std::string, std::string> out;
@@ -383,12 +373,8 @@ TEST_P(StroImportTest, DebugShowsTheCheckpointsInOrder) {
     }
 }
 
-std::string kindName(const ::testing::TestParamInfo<const char*>& info) {
-    return std::string(info.param).find("._") != std::string::npos ? "Cdx" : "Nsx";
-}
-
 INSTANTIATE_TEST_SUITE_P(BothKinds, StroImportTest, ::testing::Values("ABC24._P", "ABC24.P"),
-                         kindName);
+                         test::kindName);
 
 }  // namespace
 }  // namespace kvo::batch
