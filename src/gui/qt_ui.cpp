@@ -9,6 +9,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "gui/conversion_windows.h"
+#include "gui/import_windows.h"
+#include "gui/settings_windows.h"
+
 namespace kvo::gui {
 
 namespace {
@@ -79,7 +83,7 @@ std::optional<std::filesystem::path> QtUi::chooseArchive(const ArchiveChoice& ch
 }
 
 std::optional<std::size_t> QtUi::chooseSourceLocation(const std::vector<std::string>& entries) {
-    return Ui::chooseSourceLocation(entries);
+    return chooseSourceLocationWindow(owner_, entries);
 }
 
 void QtUi::showRunLog() {
@@ -129,31 +133,34 @@ void QtUi::processEvents() {
 }
 
 bool QtUi::chooseSelection(SelectionWindow& window) {
-    return Ui::chooseSelection(window);
+    return session_ ? chooseSelectionWindow(owner_, *session_, window)
+                    : Ui::chooseSelection(window);
 }
 
 bool QtUi::chooseStatements(StatementSelection& selection) {
-    return Ui::chooseStatements(selection);
+    return chooseStatementsWindow(owner_, selection);
 }
 
 std::optional<std::string> QtUi::searchPartner(const PartnerSearch& search) {
-    return Ui::searchPartner(search);
+    return session_ ? searchPartnerWindow(owner_, *session_, search) : Ui::searchPartner(search);
 }
 
 bool QtUi::editTransactionTypes(std::vector<TransactionTypeRow>& rows) {
-    return Ui::editTransactionTypes(rows);
+    return session_ ? editTransactionTypesWindow(owner_, *session_, rows)
+                    : Ui::editTransactionTypes(rows);
 }
 
 void QtUi::editSettings() {
-    Ui::editSettings();
+    if (session_)
+        openSettingsDialog(owner_, *session_);
 }
 
 void QtUi::showErrors(const std::vector<std::string>& lines) {
-    Ui::showErrors(lines);
+    showErrorsWindow(owner_, lines);
 }
 
 void QtUi::showSummary(const std::string& text) {
-    message("", text, MessageKind::Plain);
+    showSummaryWindow(owner_, text);
 }
 
 }  // namespace kvo::gui

@@ -14,10 +14,14 @@ class QWidget;
 
 namespace kvo::gui {
 
+struct GuiSession;
+
 class QtUi : public Ui {
   public:
-    // `owner`: the window the dialogs are modal to (null: application-modal).
-    explicit QtUi(QWidget* owner = nullptr) : owner_(owner) {}
+    // `owner`: the window the dialogs are modal to (null: application-modal). `session`: what
+    // the dialogs that read the books need (null: those dialogs answer as without a screen).
+    explicit QtUi(QWidget* owner = nullptr, GuiSession* session = nullptr)
+        : owner_(owner), session_(session) {}
 
     // The widgets that show the run: the run-log text, the progress bar, the status label. Any
     // of them may be null; the calls that need it then do nothing.
@@ -49,6 +53,7 @@ class QtUi : public Ui {
 
   private:
     QWidget* owner_;
+    GuiSession* session_;
     QPointer<QPlainTextEdit> log_;
     QPointer<QProgressBar> progress_;
     QPointer<QLabel> status_;

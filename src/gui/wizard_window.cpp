@@ -1,0 +1,7 @@
+#include "gui/screenshots.h"
+
+namespace kvo::gui {
+
+void screenshotWizard(ScreenshotSink&) {}
+
+}  // namespace kvo::gui
