@@ -106,6 +106,7 @@ bool ImportRun::readingPhase() {
     if (!read.read)
         return false;
     source_ = std::move(read.tables);
+    session_.sources = source_.get();
     kinds_ = read.kinds;
     run.persfozn = read.marks.persfozn;
     try {
@@ -281,6 +282,7 @@ void ImportRun::stop(const std::string& message) {
 }
 
 void ImportRun::closeEverything() {
+    session_.sources = nullptr;
     ctx_.reset();
     session_.data.closeAllTables();
     session_.data.setObserver(nullptr);

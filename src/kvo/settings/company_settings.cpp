@@ -409,6 +409,10 @@ xbase::Date CompanySettings::date(std::string_view key) const {
     return std::get<xbase::Date>(values_[indexOf(key)]);
 }
 
+const SettingValue& CompanySettings::value(std::string_view key) const {
+    return values_[indexOf(key)];
+}
+
 void CompanySettings::set(std::string_view key, SettingValue value) {
     const std::size_t i = indexOf(key);
     if (value.index() != values_[i].index()) {

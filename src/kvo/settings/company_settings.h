@@ -49,6 +49,8 @@ class CompanySettings {
     const std::string& text(std::string_view key) const;
     xbase::Date date(std::string_view key) const;
     void set(std::string_view key, SettingValue value);
+    // Any key of the catalogue, whatever its type.
+    const SettingValue& value(std::string_view key) const;
 
     // One of the twenty-four RR_VP... keys, at least two characters (blank-padded).
     const std::string& transactionType(std::string_view key) const;

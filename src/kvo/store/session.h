@@ -10,6 +10,8 @@
 
 namespace kvo {
 
+class SourceTables;
+
 struct Session {
     explicit Session(xbase::FileSystem& fs = xbase::FileSystem::native()) : data(fs) {}
 
@@ -17,6 +19,9 @@ struct Session {
     CompanyContext company;
     RunState run;
     DataModule data;
+    // The client's tables of the run in progress, while its reading phase has them open (the
+    // run owns them); null otherwise. The settings dialog reads tariffs and types through it.
+    SourceTables* sources = nullptr;
 };
 
 }  // namespace kvo
