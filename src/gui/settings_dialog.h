@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QString>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kvo/settings/company_settings.h"

@@ -27,7 +27,7 @@ QString formatRate(double rate) {
     for (int i = whole.size() - 3; i > 0; i -= 3)
         whole.insert(i, '.');
     return QStringLiteral("%1%2,%3 %")
-        .arg(negative ? "-" : "")
+        .arg(QString(negative ? "-" : ""))
         .arg(whole)
         .arg(cents % 100, 2, 10, QChar('0'));
 }

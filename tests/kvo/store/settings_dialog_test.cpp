@@ -91,7 +91,7 @@ TEST_F(SettingsDialogTest, WritesEveryKeyWithTheFolderEndedAndTheAskKeysOn) {
     EXPECT_TRUE(written.readBool("Setup", "PTNL", false));
     EXPECT_EQ(written.readString("Setup", "DDVMT3"), "0042");
     EXPECT_EQ(written.readString("Setup", "RR_ASK"), "1");
-    EXPECT_EQ(written.readString("Setup2", "RR_VPR_T"), "5 ");
+    EXPECT_EQ(written.readString("Setup2", "RR_VPR_T"), "5");
     EXPECT_FALSE(written.read("Setup", "RR_VPR_T").has_value());
     EXPECT_EQ(written.readString("Setup", "R_DIFERENCA"), "1");
     EXPECT_FALSE(written.read("Setup", "FTPprenos").has_value());  // not the dialog's key
@@ -120,7 +120,14 @@ class SettingsConversionTest : public SettingsDialogTest {
         konv.close();
         fs::remove_all(dir);
     }
-    std::size_t count() { return konv.isOpen() ? konv.table().table().recordCount() : 0; }
+    // The entries there are, deleted ones left out.
+    std::size_t count() {
+        std::size_t n = 0;
+        xbase::DbfTable& t = konv.table().table();
+        for (t.goTop(); !t.eof(); t.next())
+            ++n;
+        return n;
+    }
     fs::path dir;
 };
 
