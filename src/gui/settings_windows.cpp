@@ -1,6 +1,9 @@
 #include "gui/settings_windows.h"
 
+#include <exception>
+
 #include "gui/gui_session.h"
+#include "gui/qt_ui.h"
 #include "gui/reading_settings_window.h"
 #include "gui/screenshots.h"
 #include "gui/settings_dialog.h"
@@ -15,9 +18,12 @@ void openSettingsDialog(QWidget* parent, GuiSession& session) {
     CompanySettings& settings = session.core.company.settings;
     const std::string cId = settings.text("c_ID");
     const std::string suffix = settings.locationSuffix();
-    {
+    try {
         TFNast dialog(session, parent);
         dialog.exec();
+    } catch (const std::exception& e) {
+        // The company file could not be read: the dialog does not open.
+        QtUi(parent).message("", e.what(), MessageKind::Plain);
     }
     settings.set("c_ID", cId);
     settings.setLocationSuffix(suffix);

@@ -19,6 +19,7 @@
 
 #include "gui/gui_session.h"
 #include "gui/reading_settings_window.h"
+#include "gui/screenshots.h"
 #include "gui/settings_dialog.h"
 #include "gui/settings_windows.h"
 #include "gui/source_location_window.h"
@@ -252,6 +253,20 @@ class SettingsTest : public QObject {
         w.accept();
         QCOMPARE(w.chosen(), std::optional<std::size_t>());
         QVERIFY(w.result() != QDialog::Accepted);
+    }
+
+    void screenshotsShowEveryPageAndEachSmallWindow() {
+        QStringList names;
+        kvo::gui::ScreenshotSink sink{*session, [&](QWidget* window, const QString& name) {
+                                          QVERIFY(!window->grab().isNull());
+                                          names << name;
+                                      }};
+        kvo::gui::screenshotSettingsWindows(sink);
+        QCOMPARE(names.size(), 11 + 3);
+        QCOMPARE(names.filter("TFNast_").size(), 11);
+        QVERIFY(names.contains("Tfddv"));
+        QVERIFY(names.contains("TFNastBranja"));
+        QVERIFY(names.contains("TfIzbiraID"));
     }
 };
 
