@@ -143,6 +143,7 @@ TFNast::TFNast(GuiSession& session, QWidget* parent) : QDialog(parent), session_
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(built[i]);
         pages_->addWidget(scroll);
         new QTreeWidgetItem(tree_, QStringList{pageCaptions()[i]});
