@@ -11,19 +11,23 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "books/books_builder.h"
 #include "gui/gui_session.h"
 #include "gui/reading_settings_window.h"
 #include "gui/screenshots.h"
 #include "gui/settings_dialog.h"
 #include "gui/settings_windows.h"
 #include "gui/source_location_window.h"
+#include "gui/vat_tariff_dialog.h"
 #include "gui_test_support.h"
+#include "kvo/acquisition/source_tables.h"
 
 namespace fs = std::filesystem;
 using kvo::gui::GuiSession;
@@ -210,6 +214,51 @@ class SettingsTest : public QObject {
         });
         child<QPushButton>(d, "Button3")->click();
         QCOMPARE(shown, QString("Preberi najprej strankine podatke!"));
+    }
+
+    void duringARunTheTariffChoiceAndTheCompletionReadBothSides() {
+        const fs::path root = dir / "run";
+        const auto built = kvo::books::buildDataRoot(root / "area", {{}}).front();
+        kvo::books::PackageOptions package;
+        package.kind = built.kind;
+        package.buildIndexes = true;
+        kvo::books::buildClientPackage(root / "client", package);
+        kvo::DataModule& data = session->core.data;
+        data.setCompany(root / "area", built.folder, built.kind);
+        data.openAllTables();
+        kvo::SourceTables source(root / "client", built.kind);
+        for (const auto t : {kvo::SourceTable::Mate, kvo::SourceTable::Vstr}) {
+            source.open(t);
+            source.table(t).setOrder(std::size_t{1});
+        }
+        session->core.sources = &source;
+        {
+            TFNast d(*session);
+            child<QLineEdit>(d, "diz0")->setText("9982");
+            whenModal<kvo::gui::Tfddv>([](kvo::gui::Tfddv* w) {
+                QCOMPARE(w->findChild<QLineEdit*>("sifra")->text(), QString("9982"));
+                auto* grid = w->findChild<QTableWidget*>("DBGrid1");
+                QCOMPARE(grid->rowCount(), 9);
+                grid->selectRow(1);
+                w->findChild<QPushButton*>("Button1")->click();
+            });
+            child<QToolButton>(d, "SpeedButton2_0")->click();
+            QCOMPARE(child<QLineEdit>(d, "dvv0")->text(), QString("9982"));
+
+            // A client tariff the package lacks opens nothing.
+            child<QLineEdit>(d, "diz1")->setText("9983");
+            child<QToolButton>(d, "SpeedButton2_1")->click();
+            QCOMPARE(child<QLineEdit>(d, "dvv1")->text(), QString(""));
+
+            // The transaction-type window gets the cached pairs; storing them writes the table.
+            data.caches().vprokonv.append({std::string("01"), std::string("02")});
+            child<QPushButton>(d, "Button3")->click();
+            QCOMPARE(data.conversion().find("VPRO", "01"), std::optional<std::string>("02"));
+            d.reject();
+        }
+        session->core.sources = nullptr;
+        source.closeAll();
+        data.closeAllTables();
     }
 
     void readingSettingsTakeEffectAndAreWritten() {
