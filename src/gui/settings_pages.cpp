@@ -494,7 +494,7 @@ QWidget* TFNast::gridWithNavigator(QTableView* view, MemTableModel* model) {
                     view->edit(view->currentIndex());
             });
     connect(button("post", QStringLiteral("✓"), QStringLiteral("Shrani")), &QToolButton::clicked,
-            this, [=] { view->setCurrentIndex(view->currentIndex()); });
+            this, [=] { view->setFocus(); });  // the open editor commits as it loses focus
     connect(button("cancel", QStringLiteral("✗"), QStringLiteral("Prekliči")),
             &QToolButton::clicked, this, [=] { model->reload(); });
     bar->addStretch();
