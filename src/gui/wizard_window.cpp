@@ -637,6 +637,27 @@ void TfKVO::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void screenshotWizard(ScreenshotSink&) {}
+void screenshotWizard(ScreenshotSink& sink) {
+    TfKVO wizard(sink.session);
+    wizard.show();
+    // The demo company chosen on the first page, then loaded for the second.
+    const QString chosen = qs(sink.session.core.company.companyName);
+    auto* list = wizard.findChild<QListWidget*>("ListBox1");
+    if (const auto items = list->findItems(chosen, Qt::MatchExactly); !items.isEmpty()) {
+        list->setCurrentItem(items.front());
+        wizard.ListBox1Click();
+    }
+    sink.save(&wizard, QStringLiteral("wizard_korak1"));
+    wizard.bNaprejClick();
+    if (wizard.currentPage() == 1)
+        sink.save(&wizard, QStringLiteral("wizard_korak2"));
+    wizard.bZacetekClick();
+    wizard.hide();
+
+    TfOProgramu about(&wizard);
+    about.show();
+    sink.save(&about, QStringLiteral("o_programu"));
+    about.close();
+}
 
 }  // namespace kvo::gui

@@ -18,12 +18,14 @@
 #include "books/books_builder.h"
 #include "books/package_archive.h"
 #include "gui/gui_session.h"
+#include "gui/screenshots.h"
 #include "gui/window_placement.h"
 #include "gui/wizard_ui.h"
 #include "gui/wizard_window.h"
 #include "gui_test_support.h"
 #include "kvo/acquisition/string_decoder.h"
 #include "kvo/settings/ini_file.h"
+#include "kvo/store/company_load.h"
 #include "xbase/dbf/dbf_table.h"
 
 namespace kvo::gui {
@@ -243,6 +245,10 @@ class WizardTest : public QObject {
         QCOMPARE(child<QListWidget>(*wizard, "ListBox1")->currentItem()->text(),
                  QString("ABC24._P"));
         QVERIFY(shown(*wizard, "bNaprej"));
+
+        // A double click on a company goes on as "Naprej" does.
+        wizard->ListBox1DblClick();
+        QCOMPARE(wizard->currentPage(), 1);
     }
 
     void refusedLoadsStayOnTheFirstPage_data() {
@@ -437,6 +443,19 @@ class WizardTest : public QObject {
         const QList<MonitorArea> monitors{{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)},
                                           {QRect(1920, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)}};
         QCOMPARE(placeAtSavedPosition(frame, monitors), placed);
+    }
+
+    void picturesOfBothPagesAndTheAboutBox() {
+        start();
+        books::buildDataRoot(root_ / "area", {books::CompanyOptions{}});
+        selectCompany(session_->core.env, "ABC24._P", session_->core.company);
+        QStringList saved;
+        ScreenshotSink sink{*session_, [&](QWidget* window, const QString& name) {
+                                QVERIFY(window->isVisible());
+                                saved << name;
+                            }};
+        screenshotWizard(sink);
+        QCOMPARE(saved, (QStringList{"wizard_korak1", "wizard_korak2", "o_programu"}));
     }
 
     void closingRemembersThePosition() {
