@@ -625,7 +625,7 @@ void TfKVO::closeEvent(QCloseEvent* event) {
         session_.registry->writeInt("sc_top", y());
         session_.registry->writeInt("sc_left", x());
     }
-    event->accept();
+    QDialog::closeEvent(event);
 }
 
 void TfKVO::keyPressEvent(QKeyEvent* event) {

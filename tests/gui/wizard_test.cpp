@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "books/books_builder.h"
@@ -284,6 +285,21 @@ class WizardTest : public QObject {
         QCOMPARE(wizard->currentPage(), 0);
         QVERIFY(shown(*wizard, "bNaprej"));
         QVERIFY(!shown(*wizard, "bZacetek"));
+    }
+
+    void unreadableBooksAreShownAndTheWizardStays() {
+        start();
+        books::buildDataRoot(root_ / "area", {books::CompanyOptions{}});
+        std::ofstream(company() / "kvokonv.dbf", std::ios::binary) << "not a table";
+        AnsweringUi* answers = nullptr;
+        auto wizard = openWizard(&answers);
+        choose(*wizard, "ABC24._P");
+        child<QPushButton>(*wizard, "bNaprej")->click();
+        QCOMPARE(wizard->currentPage(), 0);
+        QCOMPARE(answers->messages.size(), std::size_t{1});
+        QVERIFY2(answers->messages[0].find("kvokonv") != std::string::npos,
+                 answers->messages[0].c_str());
+        QVERIFY(child<QPushButton>(*wizard, "bNaprej")->isEnabled());
     }
 
     void wholeTransferThroughBothPhases() {
