@@ -19,6 +19,7 @@ TfOProgramu::TfOProgramu(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     setObjectName("TfOProgramu");
     setStyleSheet("QDialog#TfOProgramu { border: 1px solid palette(mid); }");
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 16, 24, 16);
     auto* product = new QLabel("KVO", this);
     QFont big = product->font();
     big.setPointSize(big.pointSize() * 2);

@@ -176,6 +176,7 @@ void TfKVO::buildWidgets() {
     ListBox1_->setResizeMode(QListView::Adjust);
     ListBox1_->setUniformItemSizes(true);
     ListBox1_->setFont(QFont(QStringLiteral("Consolas")));
+    ListBox1_->installEventFilter(this);
     p0->addWidget(ListBox1_, 1);
     auto* help = new QLabel(QStringLiteral("Firmo oz. uporabnika izbereš tako, da jo na seznamu "
                                            "označiš ali dvakrat klikneš nanjo."),
@@ -310,11 +311,13 @@ void TfKVO::fillCompanyList() {
     ListBox1_->setCurrentRow(-1);
 }
 
-void TfKVO::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    // Four columns over the list's width.
-    const int width = std::max(40, (ListBox1_->viewport()->width() - 4) / 4);
-    ListBox1_->setGridSize(QSize(width, ListBox1_->fontMetrics().height() + 6));
+bool TfKVO::eventFilter(QObject* watched, QEvent* event) {
+    // Four columns over the list's width, whatever the enlargement made of it.
+    if (watched == ListBox1_ && event->type() == QEvent::Resize) {
+        const int width = std::max(40, (ListBox1_->viewport()->width() - 4) / 4);
+        ListBox1_->setGridSize(QSize(width, ListBox1_->fontMetrics().height() + 8));
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfKVO::placeWindow() {
