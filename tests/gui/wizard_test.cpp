@@ -359,6 +359,22 @@ class WizardTest : public QObject {
         QCOMPARE(liveRecords(company() / "RACN.DBF"), invoicesBefore + 3);
     }
 
+    void aStoppedTransferIsTidiedBeforeTheLoadAndNamedInTheNextRunLog() {
+        start();
+        buildBooksAndPackage();
+        std::ofstream(root_ / "logs" / "PRENOS_20240101120000.part", std::ios::binary)
+            << "Dodajanje podatkov za uporabnika ABC24._P\r\nOdpiranje datotek servisa ...\r\n";
+        AnsweringUi* answers = nullptr;
+        auto wizard = openWizard(&answers);
+        toStep2(*wizard);
+        QVERIFY(fs::exists(root_ / "logs" / "PRENOS_20240101120000.log"));
+        wizard->BitBtn1Click();
+        QVERIFY(child<QPlainTextEdit>(*wizard, "Memo1")
+                    ->toPlainText()
+                    .contains("Najden prekinjen prenos, dnevnik zapisan v "
+                              "PRENOS_20240101120000.log."));
+    }
+
     void cancelledSelectionAddsNothing() {
         start();
         buildBooksAndPackage();
