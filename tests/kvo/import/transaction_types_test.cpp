@@ -91,8 +91,10 @@ TEST_P(TransactionTypeTest, TheChoiceListsTransactionTypesOfTheFirmKindOnly) {
         std::vector<std::string> codes;
         for (const ServiceTransactionType& t : types)
             codes.push_back(t.vstrctrl);
-        EXPECT_EQ(codes, withVari ? std::vector<std::string>{"20", "01", "02", "03", "10", "11"}
-                                  : std::vector<std::string>{"01", "02", "03", "10", "11", "20"});
+        const std::vector<std::string> expected =
+            withVari ? std::vector<std::string>{"20", "01", "02", "03", "10", "11"}
+                     : std::vector<std::string>{"01", "02", "03", "10", "11", "20"};
+        EXPECT_EQ(codes, expected);
         const ServiceTransactionType& eu = types[withVari ? 3 : 2];
         EXPECT_EQ(eu.vstropis, "Prodaja v EU");
         EXPECT_EQ(eu.vstrfpro, "763000");
