@@ -25,9 +25,19 @@
 
 using namespace kvo;
 using namespace kvo::gui;
-using kvo::gui::test::whenModal;
 
 namespace {
+
+// Runs `action` on the next modal window of type T, then closes that window if the action left
+// it open (a failed check returns early), so a failure never leaves a test waiting.
+template <typename T>
+void drive(std::function<void(T*)> action) {
+    kvo::gui::test::whenModal<T>([action](T* window) {
+        action(window);
+        if (window->isVisible())
+            window->close();
+    });
+}
 
 xbase::Date day(int y, int m, int d) {
     return xbase::Date::fromYmd(y, m, d);
@@ -108,7 +118,7 @@ class ImportWindowsTest : public QObject {
   private slots:
     void selectionShowsWhatTheImporterFilledAndKeepsTheEditsOnOk() {
         SelectionWindow w = issuedInvoices();
-        whenModal<Tfdodatno>([](Tfdodatno* d) {
+        drive<Tfdodatno>([](Tfdodatno* d) {
             QCOMPARE(d->windowTitle(), QString("Dodatna selekcija prenosa izdanih faktur"));
             QCOMPARE(field(d, "z_stev")->text(), QString("240041"));
             QCOMPARE(field(d, "z_datu")->text(), QString("01.03.2024"));
@@ -166,7 +176,7 @@ class ImportWindowsTest : public QObject {
 
     void selectionCancelKeepsTheProposal() {
         SelectionWindow w = issuedInvoices();
-        whenModal<Tfdodatno>([](Tfdodatno* d) {
+        drive<Tfdodatno>([](Tfdodatno* d) {
             field(d, "od_datu")->setText("01.01.2024");
             field(d, "do_stev")->setText("240001");
             click(d, "Preklic");
@@ -180,7 +190,7 @@ class ImportWindowsTest : public QObject {
     void clearingEmptiesEveryDateAndBothNumbers() {
         SelectionWindow w = issuedInvoices();
         w.fromNumber = "240001";
-        whenModal<Tfdodatno>([](Tfdodatno* d) {
+        drive<Tfdodatno>([](Tfdodatno* d) {
             click(d, "BrisiDatume");
             for (const char* name : kDateFields)
                 QVERIFY2(field(d, name)->text().isEmpty(), name);
@@ -202,9 +212,9 @@ class ImportWindowsTest : public QObject {
     void aWrongDateKeepsTheWindowOpen() {
         SelectionWindow w = issuedInvoices();
         bool warned = false;
-        whenModal<Tfdodatno>([&warned](Tfdodatno* d) {
+        drive<Tfdodatno>([&warned](Tfdodatno* d) {
             field(d, "do_datu")->setText("31.02.2024");
-            whenModal<QMessageBox>([&warned](QMessageBox* box) {
+            drive<QMessageBox>([&warned](QMessageBox* box) {
                 warned = box->text().contains("Do datuma dokumenta");
                 box->accept();
             });
@@ -233,8 +243,8 @@ class ImportWindowsTest : public QObject {
         QString caption;
         int lastRow = -1;
         QString lastNumber;
-        whenModal<Tfdodatno>([&](Tfdodatno* d) {
-            whenModal<ClientDocumentsWindow>([&](ClientDocumentsWindow* list) {
+        drive<Tfdodatno>([&](Tfdodatno* d) {
+            drive<ClientDocumentsWindow>([&](ClientDocumentsWindow* list) {
                 caption = list->windowTitle();
                 auto* grid = field<QTableWidget>(list, "grid");
                 QCOMPARE(grid->horizontalHeaderItem(0)->text(), QString("Št.rač."));
@@ -262,7 +272,7 @@ class ImportWindowsTest : public QObject {
         s.dates = DateRange{day(2024, 2, 28), day(2024, 3, 15)};
         const StatementSelection proposed = s;
         for (const bool ok : {false, true}) {
-            whenModal<TfDodKnzr>([ok](TfDodKnzr* d) {
+            drive<TfDodKnzr>([ok](TfDodKnzr* d) {
                 QCOMPARE(d->windowTitle(), QString("Dodatna selekcija"));
                 auto* grid = field<QTableWidget>(d, "grid");
                 QCOMPARE(grid->item(0, 1)->text(), QString("Z"));
@@ -309,9 +319,9 @@ class ImportWindowsTest : public QObject {
         OpenBooks books(session);
         std::vector<TransactionTypeRow> rows = proposedTypes();
         QStringList offered;
-        whenModal<Tfvprok2>([&offered](Tfvprok2* d) {
+        drive<Tfvprok2>([&offered](Tfvprok2* d) {
             auto* grid = field<QTableWidget>(d, "grid");
-            whenModal<TfIzbiraVP>([&offered](TfIzbiraVP* choice) {
+            drive<TfIzbiraVP>([&offered](TfIzbiraVP* choice) {
                 QCOMPARE(choice->windowTitle(), QString("Izbira vrste prometa"));
                 auto* list = field<QTableWidget>(choice, "grid");
                 for (int r = 0; r < list->rowCount(); ++r)
@@ -339,8 +349,8 @@ class ImportWindowsTest : public QObject {
         GuiSession session;
         OpenBooks books(session);
         std::vector<TransactionTypeRow> rows = proposedTypes();
-        whenModal<Tfvprok2>([](Tfvprok2* d) {
-            whenModal<TfIzbiraVP>([](TfIzbiraVP* choice) {
+        drive<Tfvprok2>([](Tfvprok2* d) {
+            drive<TfIzbiraVP>([](TfIzbiraVP* choice) {
                 // Opened on the row's current service type.
                 QCOMPARE(field<QTableWidget>(choice, "grid")->currentRow(), 0);
                 click(choice, "VRedu");
@@ -357,7 +367,7 @@ class ImportWindowsTest : public QObject {
     void errorsAreShownLineByLineWithoutWrapping() {
         QString caption, text;
         bool readOnly = false, wraps = true;
-        whenModal<TfPrikazNapak>([&](TfPrikazNapak* d) {
+        drive<TfPrikazNapak>([&](TfPrikazNapak* d) {
             caption = d->windowTitle();
             auto* memo = d->findChild<QPlainTextEdit*>();
             text = memo->toPlainText();
