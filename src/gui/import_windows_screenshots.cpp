@@ -108,6 +108,8 @@ void shootTransactionTypes(ScreenshotSink& sink) {
         TransactionTypeRow row;
         row.vproiz = t.vstrctrl;
         row.izopis = t.vstropis;
+        row.sfpro = t.vstrfpro;
+        row.smpro = t.vstrmpro;
         row.vprov = t.vstrctrl;
         row.vopis = t.vstropis;
         row.vfpro = t.vstrfpro;
