@@ -39,10 +39,6 @@ void DateField::setDate(xbase::Date date) {
     setText(QString::fromStdString(date.toString()));
 }
 
-}  // namespace kvo::gui
-
-namespace kvo::gui {
-
 bool datesAreValid(QWidget* dialog) {
     for (DateField* field : dialog->findChildren<DateField*>()) {
         if (field->date())

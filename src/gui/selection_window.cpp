@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -180,7 +181,15 @@ void Tfdodatno::accept() {
 }
 
 void Tfdodatno::showClientDocuments() {
-    ClientDocumentsWindow list(window_.clientDocuments(), this);
+    ClientDocumentList documents;
+    try {
+        documents = window_.clientDocuments();
+    } catch (const std::exception& e) {
+        // The client's table could not be read: this button's action ends, the window stays.
+        QMessageBox::critical(this, windowTitle(), QString::fromStdString(e.what()));
+        return;
+    }
+    ClientDocumentsWindow list(documents, this);
     list.exec();
 }
 

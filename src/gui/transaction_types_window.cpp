@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -155,8 +156,16 @@ void Tfvprok2::izberiVrstoPrometa(int row) {
         return;
     grid_->setCurrentCell(row, kVprov);
     TransactionTypeRow& r = rows_[static_cast<std::size_t>(row)];
-    TfIzbiraVP choice(serviceTypes_ ? serviceTypes_() : std::vector<ServiceTransactionType>{},
-                      r.vprov, this);
+    std::vector<ServiceTransactionType> types;
+    try {
+        if (serviceTypes_)
+            types = serviceTypes_();
+    } catch (const std::exception& e) {
+        // The service's types could not be read: no choice this time, the rows stay.
+        QMessageBox::critical(this, windowTitle(), QString::fromStdString(e.what()));
+        return;
+    }
+    TfIzbiraVP choice(std::move(types), r.vprov, this);
     if (choice.exec() != QDialog::Accepted)
         return;
     const std::optional<ServiceTransactionType> t = choice.chosen();

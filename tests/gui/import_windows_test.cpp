@@ -265,6 +265,26 @@ class ImportWindowsTest : public QObject {
         QCOMPARE(lastNumber, QString("240044"));
     }
 
+    void anUnreadableClientTableIsReportedAndTheWindowStays() {
+        SelectionWindow w = issuedInvoices();
+        w.clientDocuments = []() -> ClientDocumentList {
+            throw std::runtime_error("racn.dbf: cannot read record 3");
+        };
+        QString shown;
+        drive<Tfdodatno>([&shown](Tfdodatno* d) {
+            drive<QMessageBox>([&shown](QMessageBox* box) {
+                shown = box->text();
+                box->accept();
+            });
+            click(d, "PodatkiStranke");
+            QVERIFY(d->isVisible());
+            click(d, "VRedu");
+        });
+        GuiSession session;
+        QVERIFY(chooseSelectionWindow(nullptr, session, w));
+        QCOMPARE(shown, QString("racn.dbf: cannot read record 3"));
+    }
+
     void statementSelectionKeepsTheChoicesOnOkOnly() {
         StatementSelection s;
         s.accounts = {{true, "0", "NLB d.d.", "SI56 0110-0000-0000-123", "5601 1000 0000 0012 3"},
