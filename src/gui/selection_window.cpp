@@ -46,7 +46,7 @@ void addPair(QGridLayout* grid, int row, QLabel* fromLabel, QWidget* from, QLabe
 }  // namespace
 
 // One row of a panel: the two date fields of one range, their labels and hints.
-struct Tfdodatno::RangeSpec {
+struct Tfdodatno::RangeRow {
     const char* fromName;
     const char* fromLabel;
     const char* toName;
@@ -96,23 +96,23 @@ QWidget* Tfdodatno::lastTransferredPanel() {
     return panel;
 }
 
-QWidget* Tfdodatno::rangePanel(const char* name, const std::vector<RangeSpec>& specs) {
+QWidget* Tfdodatno::rangePanel(const char* name, const std::vector<RangeRow>& rows) {
     auto* panel = new QWidget(this);
     panel->setObjectName(QString::fromLatin1(name));
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(0, 0, 0, 0);
-    int row = 0;
-    for (const RangeSpec& spec : specs) {
+    int line = 0;
+    for (const RangeRow& row : rows) {
         auto* from = new DateField(panel);
         auto* to = new DateField(panel);
-        from->setObjectName(QString::fromLatin1(spec.fromName));
-        to->setObjectName(QString::fromLatin1(spec.toName));
-        from->setToolTip(toDisplayText(spec.fromHint));
-        to->setToolTip(toDisplayText(spec.toHint));
-        from->setDate(spec.range->from);
-        to->setDate(spec.range->to);
-        addPair(grid, row++, labelFor(from, spec.fromLabel), from, labelFor(to, spec.toLabel), to);
-        ranges_.push_back({from, to, spec.range});
+        from->setObjectName(QString::fromLatin1(row.fromName));
+        to->setObjectName(QString::fromLatin1(row.toName));
+        from->setToolTip(toDisplayText(row.fromHint));
+        to->setToolTip(toDisplayText(row.toHint));
+        from->setDate(row.range->from);
+        to->setDate(row.range->to);
+        addPair(grid, line++, labelFor(from, row.fromLabel), from, labelFor(to, row.toLabel), to);
+        ranges_.push_back({from, to, row.range});
     }
     return panel;
 }

@@ -29,7 +29,7 @@ class Tfdodatno : public QDialog {
     void accept() override;
 
   private:
-    struct RangeSpec;
+    struct RangeRow;
     struct RangeFields {
         DateField* from;
         DateField* to;
@@ -37,7 +37,7 @@ class Tfdodatno : public QDialog {
     };
 
     QWidget* lastTransferredPanel();
-    QWidget* rangePanel(const char* name, const std::vector<RangeSpec>& specs);
+    QWidget* rangePanel(const char* name, const std::vector<RangeRow>& rows);
     QWidget* numberPanel();
     QWidget* buttonRow();
     void showClientDocuments();
