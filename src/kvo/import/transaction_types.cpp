@@ -68,6 +68,34 @@ bool seekServiceType(ImportContext& ctx, const std::string& code) {
 
 }  // namespace
 
+std::vector<ServiceTransactionType> serviceTransactionTypes(DataModule& data,
+                                                            const std::string& firmKind) {
+    if (!data.isOpen(BookTable::Vstr))
+        return {};
+    return serviceTransactionTypes(data.table(BookTable::Vstr), firmKind);
+}
+
+std::vector<ServiceTransactionType> serviceTransactionTypes(xbase::IndexedTable& vstr,
+                                                            const std::string& firmKind) {
+    std::vector<ServiceTransactionType> types;
+    if (firmKind.empty())
+        return types;
+    vstr.setOrder(std::size_t{1});
+    xbase::DbfTable& t = vstr.table();
+    const std::string firm = firmKind.substr(0, 1);
+    // The key holds the variant between firm kind and record kind where the table has it, so
+    // the firm kind is the only common prefix; the record kind is checked on the field.
+    t.setScope(firm, firm);
+    for (t.goTop(); !t.eof(); t.next()) {
+        if (trimBlanks(text(t, "VSTROZNA")) != "P")
+            continue;
+        types.push_back({text(t, "vstrctrl"), text(t, "vstropis"), text(t, "vstrfpro"),
+                         text(t, "vstrmpro"), text(t, "vstrfppr"), text(t, "vstrmppr")});
+    }
+    t.clearScope();
+    return types;
+}
+
 TransactionTypeCheck checkprometi(ImportContext& ctx, bool firstTransfer) {
     TransactionTypeCheck out;
     if (!ctx.source.isOpen(SourceTable::Vstr))

@@ -3,6 +3,7 @@
 // service type proposed for it (`vprok2`), and the storing of the user's answer as the
 // conversion table's VPRO entries.
 
+#include <string>
 #include <vector>
 
 #include "kvo/import/import_context.h"
@@ -14,6 +15,22 @@ struct TransactionTypeCheck {
     std::vector<TransactionTypeRow> rows;  // the dialog's rows, in the client's type order
     bool unresolved = false;               // a used type has no conversion yet
 };
+
+// One of the service's transaction types, as the choice window `TfIzbiraVP` lists it.
+struct ServiceTransactionType {
+    std::string vstrctrl;
+    std::string vstropis;
+    std::string vstrfpro, vstrmpro, vstrfppr, vstrmppr;
+};
+
+// The service's transaction types of firm kind `firmKind` (the company's PERSFOZN) in VSTR's
+// order 1, of every organisation variant where the table has them; document types are left
+// out. Empty when VSTR is not open. Moves VSTR's cursor and leaves it on order 1 unscoped.
+std::vector<ServiceTransactionType> serviceTransactionTypes(DataModule& data,
+                                                            const std::string& firmKind);
+// The same over a VSTR table opened on its own (the suite's index file, order 1).
+std::vector<ServiceTransactionType> serviceTransactionTypes(xbase::IndexedTable& vstr,
+                                                            const std::string& firmKind);
 
 // `checkprometi`: the client's types of its firm kind (and organisation variant) that the
 // package's invoices use or that already have a conversion, with the service's proposal. A

@@ -74,6 +74,39 @@ TEST_P(TransactionTypeTest, APackageWithoutTypesHasNoRows) {
     EXPECT_FALSE(check.unresolved);
 }
 
+// The choice window's list: the company's firm kind, transaction types only, every variant.
+TEST_P(TransactionTypeTest, TheChoiceListsTransactionTypesOfTheFirmKindOnly) {
+    for (const bool withVari : {false, true}) {
+        SCOPED_TRACE(withVari ? "VSTRVARI" : "no VSTRVARI");
+        books::CompanyOptions company;
+        company.withVstrVari = withVari;
+        // Another variant's type: it sorts first where the key holds the variant.
+        company.extraRecords["VSTR"] = {{{"VSTRFIRM", "P"},
+                                         {"VSTRVARI", "0000"},
+                                         {"VSTROZNA", "P"},
+                                         {"VSTRCTRL", "20"},
+                                         {"VSTROPIS", "Drugi obrat"}}};
+        open(company);
+        const auto types = serviceTransactionTypes(data, "P");
+        std::vector<std::string> codes;
+        for (const ServiceTransactionType& t : types)
+            codes.push_back(t.vstrctrl);
+        const std::vector<std::string> expected =
+            withVari ? std::vector<std::string>{"20", "01", "02", "03", "10", "11"}
+                     : std::vector<std::string>{"01", "02", "03", "10", "11", "20"};
+        EXPECT_EQ(codes, expected);
+        const ServiceTransactionType& eu = types[withVari ? 3 : 2];
+        EXPECT_EQ(eu.vstropis, "Prodaja v EU");
+        EXPECT_EQ(eu.vstrfpro, "763000");
+        EXPECT_EQ(eu.vstrmpro, "121000");
+        // The scope is gone afterwards: the other firm kind's record is reachable again.
+        EXPECT_TRUE(service(BookTable::Vstr).seek(withVari ? "O0001P01" : "OP01"));
+        data.closeAllTables();
+        EXPECT_TRUE(serviceTransactionTypes(data, "P").empty());
+        TearDown();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, TransactionTypeTest, ::testing::Values("ABC24._P", "ABC24.P"),
                          test::kindName);
 
