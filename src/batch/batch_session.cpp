@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "kvo/acquisition/retrieval_settings.h"
 #include "kvo/app/routines.h"
+#include "kvo/startup/program_start.h"
 #include "kvo/store/company_load.h"
 
 namespace kvo::batch {
@@ -12,14 +12,12 @@ namespace kvo::batch {
 void startSession(BatchSession& session, const Options& options,
                   const std::filesystem::path& programFolder) {
     StartupSources sources{[](const char* name) { return envvar(name); }, programFolder, tempdir()};
-    session.env = createEnvironment(sources, session.registry, session.ui);
+    std::filesystem::path globalIni;
     if (const auto ini = options.value("global-ini"))
-        session.env.globalIni = *ini;
-    session.global = GlobalSettings::load(IniFile(session.env.globalIni));
-    if (!session.env.tirenaDir.empty()) {
-        session.env.tirenaOk = session.businessRegister.open(resolvePath(session.env.tirenaDir),
-                                                             registerPasswordOf(session.global));
-    }
+        globalIni = *ini;
+    startProgram(
+        {session.core, session.global, session.businessRegister, session.registry, session.ui},
+        sources, globalIni);
     GlobalSettings lastUsed = session.global;
     if (const auto area = options.value("area")) {
         session.env.dataRoot = normaliseArea(*area);

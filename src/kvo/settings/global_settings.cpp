@@ -33,6 +33,7 @@ GlobalSettings GlobalSettings::load(const IniFile& file) {
     s.caDatoteka = file.readString("Setup", "CaDatoteka");
     s.najvecjiVnos = readNumber<std::uint64_t>(file, "NajvecjiVnos", s.najvecjiVnos);
     s.tirenaGeslo = file.readString("Setup", "TirenaGeslo");
+    s.nadgradnja = file.readString("Setup", "Nadgradnja");
     return s;
 }
 

@@ -2,8 +2,8 @@
 // The global settings file (KVO.dbf beside the program), section Setup: the last area and
 // company used, what the package retrieval needs that must not live in code (the encoded
 // archive password, the connection decoder's parameters, the service's endpoints, the trust
-// store, the largest archive entry accepted), and the encoded password of the business
-// register.
+// store, the largest archive entry accepted), the encoded password of the business register
+// and where the upgrade check asks for the newest version.
 
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +30,8 @@ struct GlobalSettings {
     std::uint64_t najvecjiVnos = 4ull << 30;  // NajvecjiVnos: largest archive entry, bytes
     std::string tirenaGeslo;  // TirenaGeslo: the register's password, encoded as ArhivGeslo;
                               // empty: the register table is read as unencrypted
+    std::string nadgradnja;   // Nadgradnja: address of the version information for the upgrade
+                              // check at start; empty: no check
 
     static GlobalSettings load(const IniFile& file);
     // Writes Skupno and Userdir (the import run does at its start).

@@ -60,4 +60,11 @@ void FileRegistry::writeInt(std::string_view name, int value) {
     }
 }
 
+void migrateDialogEnlargement(Registry& registry) {
+    if (registry.readInt("PovecavaDialogov"))
+        return;
+    if (const auto old = registry.readInt("sc_povecava"))
+        registry.writeInt("PovecavaDialogov", *old);
+}
+
 }  // namespace kvo

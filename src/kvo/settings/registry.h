@@ -43,4 +43,9 @@ class FileRegistry : public Registry {
     std::filesystem::path file_;
 };
 
+// Older versions kept one enlargement for every window under "sc_povecava"; dialogs now keep
+// theirs under "PovecavaDialogov". The first start of this version carries the old value over
+// once, so the user's dialogs keep the size they had.
+void migrateDialogEnlargement(Registry& registry);
+
 }  // namespace kvo

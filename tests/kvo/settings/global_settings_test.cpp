@@ -23,7 +23,8 @@ TEST(GlobalSettingsTest, ReadsEveryKeyAndKeepsDefaultsForBadNumbers) {
     const fs::path dir = scratch("read");
     std::ofstream(dir / "KVO.dbf", std::ios::binary)
         << "[SETUP]\r\nskupno=D:\\DATA\\\r\nUserdir=ABC24.P\r\nArhivGeslo=00AB\r\nKodSeme=17\r\n"
-           "KodMnozitelj=x9\r\nKodPristevek=-3\r\nNajvecjiVnos=1024\r\nCaDatoteka=ca.pem\r\n";
+           "KodMnozitelj=x9\r\nKodPristevek=-3\r\nNajvecjiVnos=1024\r\nCaDatoteka=ca.pem\r\n"
+           "Nadgradnja=https://example.org/kvo.txt\r\n";
     const GlobalSettings s = GlobalSettings::load(IniFile(dir / "kvo.DBF"));
     EXPECT_EQ(s.skupno, "D:\\DATA\\");
     EXPECT_EQ(s.userdir, "ABC24.P");
@@ -33,6 +34,7 @@ TEST(GlobalSettingsTest, ReadsEveryKeyAndKeepsDefaultsForBadNumbers) {
     EXPECT_EQ(s.kodPristevek, -3);
     EXPECT_EQ(s.najvecjiVnos, 1024u);
     EXPECT_EQ(s.caDatoteka, fs::path("ca.pem"));
+    EXPECT_EQ(s.nadgradnja, "https://example.org/kvo.txt");
     EXPECT_EQ(GlobalSettings::load(IniFile(dir / "missing.dbf")).najvecjiVnos, 4ull << 30);
     fs::remove_all(dir);
 }
