@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -60,9 +61,10 @@ TFKonv::TFKonv(GuiSession& session, xbase::IndexedTable* clientPartners, QWidget
     grid_->setHorizontalHeaderLabels({"Iz šifre", "V šifro", "Datum vnosa"});
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->installEventFilter(this);
 
     source_ = new QLineEdit(this);
     source_->setObjectName("eIzSifre");
@@ -123,6 +125,7 @@ TFKonv::TFKonv(GuiSession& session, xbase::IndexedTable* clientPartners, QWidget
 
     connect(tabs_, &QTabBar::currentChanged, this, &TFKonv::tabChanged);
     connect(grid_, &QTableWidget::currentCellChanged, this, [this] { rowChanged(); });
+    connect(grid_, &QTableWidget::itemChanged, this, &TFKonv::cellEdited);
     connect(source_, &QLineEdit::textEdited, this, &TFKonv::fieldEdited);
     connect(dest_, &QLineEdit::textEdited, this, &TFKonv::fieldEdited);
     connect(source_, &QLineEdit::textChanged, this, &TFKonv::fieldChanged);
@@ -166,7 +169,9 @@ void TFKonv::reload(std::uint32_t select) {
         const int row = static_cast<int>(i);
         grid_->setItem(row, 0, new QTableWidgetItem(qs(r.source)));
         grid_->setItem(row, 1, new QTableWidgetItem(qs(r.dest)));
-        grid_->setItem(row, 2, new QTableWidgetItem(qs(r.date.toString())));
+        auto* date = new QTableWidgetItem(qs(r.date.toString()));
+        date->setFlags(date->flags() & ~Qt::ItemIsEditable);
+        grid_->setItem(row, 2, date);
         if (r.recno == select)
             selected = row;
     }
@@ -174,6 +179,42 @@ void TFKonv::reload(std::uint32_t select) {
     loading_ = false;
     mode_ = Mode::Browse;
     showRecord();
+}
+
+bool TFKonv::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+Del deletes the current pair in the grid, after the same question as the button.
+    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+            if (delete_->isEnabled())
+                deletePair();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFKonv::cellEdited(QTableWidgetItem* item) {
+    if (loading_ || item == nullptr)
+        return;
+    const std::uint32_t recno = rows_[static_cast<std::size_t>(item->row())].recno;
+    const QString source = grid_->item(item->row(), 0)->text();
+    const QString dest = grid_->item(item->row(), 1)->text();
+    // The grid is rebuilt after the write, so not while it is still handing over the edit.
+    QMetaObject::invokeMethod(
+        this,
+        [this, recno, source, dest] {
+            if (source.isEmpty() || dest.isEmpty()) {
+                // A pair needs both codes: the cell gets its stored text back.
+                reload(recno);
+                return;
+            }
+            guarded([this, recno, &source, &dest] {
+                editor_.save(recno, source.toStdString(), dest.toStdString());
+                reload(recno);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void TFKonv::rowChanged() {

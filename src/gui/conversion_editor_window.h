@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QTabBar;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace kvo::gui {
 
@@ -34,12 +35,17 @@ class TFKonv : public QDialog {
     // Opens the exported file; the desktop's default program unless a test replaces it.
     std::function<bool(const QUrl&)> openUrl;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     enum class Mode { Browse, Edit, Insert };
 
     void tabChanged(int index);
     void reload(std::uint32_t select);
     void rowChanged();
+    // A code changed in the grid itself: the pair is saved at once.
+    void cellEdited(QTableWidgetItem* item);
     void showRecord();
     void fieldEdited();
     void fieldChanged();

@@ -180,13 +180,27 @@ class ConversionWindowsTest : public QObject {
             typeInto(dest, "240199");
             save->click();
             QCOMPARE(column(grid, 1), (QStringList{"240199", "240102", "240103"}));
+            // A code changed in the grid itself is saved at once; an emptied one comes back.
+            grid->item(2, 1)->setText("240177");
+            QTRY_COMPARE(column(grid, 1), (QStringList{"240199", "240102", "240177"}));
+            grid->item(2, 0)->setText("");
+            QTRY_COMPARE(column(grid, 0), (QStringList{"240001", "240002", "240003"}));
 
             grid->setCurrentCell(1, 0);
             whenModal<QMessageBox>(
                 [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
             child<QPushButton>(w, "bBrisi")->click();
             QCOMPARE(column(grid, 0), (QStringList{"240001", "240003"}));
+            // Ctrl+Del in the grid asks the same question; "No" keeps the pair.
             QCOMPARE(source->text(), QString("240003"));  // the next pair takes its place
+            auto asked = std::make_shared<bool>(false);
+            whenModal<QMessageBox>([asked](QMessageBox* box) {
+                *asked = true;
+                box->button(QMessageBox::No)->click();
+            });
+            QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+            QVERIFY(*asked);
+            QCOMPARE(grid->rowCount(), 2);
 
             tabs->setCurrentIndex(8);  // "Materiali"
             QCOMPARE(grid->rowCount(), 0);
@@ -204,7 +218,7 @@ class ConversionWindowsTest : public QObject {
         QVERIFY(!session->core.data.conversion().isOpen());
         const fs::path dbf = company.folder / "kvokonv.dbf";
         QCOMPARE(pairsOf(dbf, "RACN"),
-                 (std::map<std::string, std::string>{{"240001", "240199"}, {"240003", "240103"}}));
+                 (std::map<std::string, std::string>{{"240001", "240199"}, {"240003", "240177"}}));
         QCOMPARE(pairsOf(dbf, "MATE"), (std::map<std::string, std::string>{{"M-1", "000042"}}));
         // Every tag of the index still holds exactly the keys of the records.
         const std::string ext = company.kind == kvo::IndexKind::Cdx ? "cdx" : "nsx";
