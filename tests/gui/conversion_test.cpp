@@ -19,6 +19,7 @@
 #include "gui/conversion_windows.h"
 #include "gui/gui_session.h"
 #include "gui/partner_search_window.h"
+#include "gui/screenshots.h"
 #include "gui_test_support.h"
 
 using kvo::gui::GuiSession;
@@ -281,6 +282,21 @@ class ConversionWindowsTest : public QObject {
         for (const char* text : {"Iz šifre", "240001", "240102", "240003"})
             QVERIFY2(sheet.find(text) != std::string::npos, text);
         QVERIFY(sheet.find("C7") == std::string::npos);  // only the shown kind
+    }
+
+    void screenshotsShowEveryTabAndTheSearch() {
+        QStringList names;
+        kvo::gui::ScreenshotSink sink{*session, [&names](QWidget* window, const QString& name) {
+                                          QVERIFY(window->isVisible());
+                                          names << name;
+                                      }};
+        kvo::gui::screenshotConversionWindows(sink);
+        QCOMPARE(names.size(), 10);
+        QCOMPARE(names.front(), QString("TFKonv_1"));
+        QCOMPARE(names.back(), QString("TfIsciPopa"));
+        // The tables the pictures needed are closed again.
+        QVERIFY(!session->core.data.isOpen(kvo::BookTable::Popa));
+        QVERIFY(!session->core.data.conversion().isOpen());
     }
 
   private:
