@@ -58,6 +58,12 @@ ImportRun::~ImportRun() {
         spool_->discard();
 }
 
+xbase::IndexedTable* ImportRun::clientPartners() {
+    if (!source_ || !source_->isOpen(SourceTable::Popa))
+        return nullptr;
+    return &source_->table(SourceTable::Popa);
+}
+
 // The run record starts before the run writes anything: settings, then the books.
 void ImportRun::startRecord() {
     if (!options_.runRecord || record_)

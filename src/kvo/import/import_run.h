@@ -55,6 +55,10 @@ class ImportRun {
     bool readingPhase();
     void addingPhase();
 
+    // The client's partner list POPAS while a read package holds it open, else null: the
+    // conversion-table editor describes the client's partner codes with it.
+    xbase::IndexedTable* clientPartners();
+
     // The log files of the finished (or stopped) run.
     const std::optional<LogFiles>& logFiles() const { return logFiles_; }
 
