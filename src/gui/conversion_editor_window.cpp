@@ -273,7 +273,11 @@ void TFKonv::guarded(const std::function<void()>& action) {
         action();
     } catch (const std::exception& e) {
         QMessageBox::critical(this, windowTitle(), toDisplayText(e.what()));
-        reload(currentRecno());
+        try {
+            reload(currentRecno());
+        } catch (const std::exception&) {
+            // The grid keeps what it showed; the next action reports the table's state again.
+        }
     }
 }
 

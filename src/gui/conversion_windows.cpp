@@ -15,6 +15,9 @@ namespace kvo::gui {
 
 void openConversionEditor(QWidget* parent, GuiSession& session,
                           xbase::IndexedTable* clientPartners) {
+    // Without a chosen company there is no conversion table to show (nor a folder to make one).
+    if (session.core.data.companyDir().empty())
+        return;
     std::unique_ptr<TFKonv> window;
     try {
         window = std::make_unique<TFKonv>(session, clientPartners, parent);
