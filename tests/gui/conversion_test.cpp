@@ -284,6 +284,23 @@ class ConversionWindowsTest : public QObject {
         QVERIFY(sheet.find("C7") == std::string::npos);  // only the shown kind
     }
 
+    void aTableHeldElsewhereIsReportedAndNoEditorOpens() {
+        // Another program has the conversion table open, so it cannot be rebuilt.
+        xbase::DbfOptions options;
+        options.mode = xbase::OpenMode::ReadWrite;
+        options.family =
+            company.kind == kvo::IndexKind::Cdx ? xbase::LockFamily::Cdx : xbase::LockFamily::Nsx;
+        auto other = xbase::DbfTable::open(company.folder / "kvokonv.dbf", options);
+        auto reported = std::make_shared<QString>();
+        whenModal<QMessageBox>([reported](QMessageBox* box) {
+            *reported = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        kvo::gui::openConversionEditor(nullptr, *session);
+        QVERIFY2(reported->contains("kvokonv.dbf", Qt::CaseInsensitive), qPrintable(*reported));
+        QVERIFY(!session->core.data.conversion().isOpen());
+    }
+
     void screenshotsShowEveryTabAndTheSearch() {
         QStringList names;
         kvo::gui::ScreenshotSink sink{*session, [&names](QWidget* window, const QString& name) {
