@@ -121,7 +121,7 @@ TFKonv::TFKonv(GuiSession& session, xbase::IndexedTable* clientPartners, QWidget
     layout->addLayout(fields);
     layout->addLayout(actions);
     layout->addLayout(navigator);
-    resize(620, 560);
+    resize(880, 560);  // wide enough for all nine tabs
 
     connect(tabs_, &QTabBar::currentChanged, this, &TFKonv::tabChanged);
     connect(grid_, &QTableWidget::currentCellChanged, this, [this] { rowChanged(); });
