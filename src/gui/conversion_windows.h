@@ -8,6 +8,10 @@
 
 class QWidget;
 
+namespace xbase {
+class IndexedTable;
+}
+
 namespace kvo::gui {
 
 struct GuiSession;
