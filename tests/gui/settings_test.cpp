@@ -25,6 +25,7 @@
 #include "gui/settings_dialog.h"
 #include "gui/settings_windows.h"
 #include "gui/source_location_window.h"
+#include "gui/transaction_types_window.h"
 #include "gui/vat_tariff_dialog.h"
 #include "gui_test_support.h"
 #include "kvo/acquisition/source_tables.h"
@@ -252,6 +253,8 @@ class SettingsTest : public QObject {
 
             // The transaction-type window gets the cached pairs; storing them writes the table.
             data.caches().vprokonv.append({std::string("01"), std::string("02")});
+            whenModal<kvo::gui::Tfvprok2>(
+                [](kvo::gui::Tfvprok2* w) { w->findChild<QPushButton*>("Zapisi")->click(); });
             child<QPushButton>(d, "Button3")->click();
             QCOMPARE(data.conversion().find("VPRO", "01"), std::optional<std::string>("02"));
             d.reject();
