@@ -33,3 +33,29 @@ void whenModal(std::function<void(T*)> action, int timeoutMs = 10000) {
 }
 
 }  // namespace kvo::gui::test
+
+namespace kvo::gui::test {
+
+// Answers every modal window that becomes active, for as long as it lives: a run opens many
+// windows in an order the test need not spell out. `answer` gets each window once and must
+// close it (or leave it to be offered again on the next poll).
+class ModalAnswerer {
+  public:
+    explicit ModalAnswerer(std::function<void(QWidget*)> answer) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, answer = std::move(answer)]() {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == busy_)
+                return;
+            busy_ = modal;
+            answer(modal);
+            busy_ = nullptr;
+        });
+        timer_.start(20);
+    }
+
+  private:
+    QTimer timer_;
+    QWidget* busy_ = nullptr;
+};
+
+}  // namespace kvo::gui::test

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -18,8 +19,11 @@
 
 #include "books/books_builder.h"
 #include "books/package_archive.h"
+#include "gui/errors_window.h"
 #include "gui/gui_session.h"
 #include "gui/screenshots.h"
+#include "gui/selection_window.h"
+#include "gui/transaction_types_window.h"
 #include "gui/window_placement.h"
 #include "gui/wizard_ui.h"
 #include "gui/wizard_window.h"
@@ -357,6 +361,48 @@ class WizardTest : public QObject {
         wizard->BitBtn1Click();
         QVERIFY(answers->summary.find("Računi : 0") != std::string::npos);
         QCOMPARE(liveRecords(company() / "RACN.DBF"), invoicesBefore + 3);
+    }
+
+    // The run on the screen's own windows, each answered as a user would: every selection
+    // window cancelled, so nothing is added, while the progress bar moves through the steps.
+    void onTheRealWindowsACancelledSelectionAddsNothing() {
+        start();
+        buildBooksAndPackage();
+        const std::uint32_t invoicesBefore = liveRecords(company() / "RACN.DBF");
+        const std::uint32_t receivedBefore = liveRecords(company() / "STRO.DBF");
+        auto wizard = openWizard();
+        int progressSteps = 0;
+        QObject::connect(child<QProgressBar>(*wizard, "ProgressBar1"), &QProgressBar::valueChanged,
+                         [&](int) { ++progressSteps; });
+        int selectionsCancelled = 0;
+        QStringList boxes;
+        kvo::gui::test::ModalAnswerer answerer([&](QWidget* window) {
+            if (qobject_cast<kvo::gui::Tfdodatno*>(window)) {
+                ++selectionsCancelled;
+                window->findChild<QPushButton*>("Preklic")->click();
+            } else if (auto* types = qobject_cast<kvo::gui::Tfvprok2*>(window)) {
+                types->findChild<QPushButton*>("Zapisi")->click();
+            } else if (auto* box = qobject_cast<QMessageBox*>(window)) {
+                boxes << box->text();
+                QAbstractButton* yes = box->button(QMessageBox::Yes);
+                QAbstractButton* ok = box->button(QMessageBox::Ok);
+                (yes ? yes : ok ? ok : box->buttons().front())->click();
+            } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
+                dialog->reject();
+            }
+        });
+        toStep2(*wizard);
+        wizard->BitBtn1Click();
+        QCOMPARE(mainCaption(*wizard), QString("Dodaj podatke"));
+        wizard->BitBtn1Click();
+
+        QVERIFY(selectionsCancelled > 0);
+        QVERIFY(progressSteps > 0);
+        QVERIFY2(!boxes.isEmpty() && boxes.back().startsWith("Prenos podatkov je kon"),
+                 qPrintable(boxes.join(" | ")));
+        QCOMPARE(liveRecords(company() / "RACN.DBF"), invoicesBefore);
+        QCOMPARE(liveRecords(company() / "STRO.DBF"), receivedBefore);
+        QVERIFY(shown(*wizard, "bZacetek"));
     }
 
     void aStoppedTransferIsTidiedBeforeTheLoadAndNamedInTheNextRunLog() {
