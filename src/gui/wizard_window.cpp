@@ -176,7 +176,7 @@ void TfKVO::buildWidgets() {
     ListBox1_->setResizeMode(QListView::Adjust);
     ListBox1_->setUniformItemSizes(true);
     ListBox1_->setFont(QFont(QStringLiteral("Consolas")));
-    ListBox1_->installEventFilter(this);
+    ListBox1_->viewport()->installEventFilter(this);
     p0->addWidget(ListBox1_, 1);
     auto* help = new QLabel(QStringLiteral("Firmo oz. uporabnika izbereš tako, da jo na seznamu "
                                            "označiš ali dvakrat klikneš nanjo."),
@@ -312,8 +312,9 @@ void TfKVO::fillCompanyList() {
 }
 
 bool TfKVO::eventFilter(QObject* watched, QEvent* event) {
-    // Four columns over the list's width, whatever the enlargement made of it.
-    if (watched == ListBox1_ && event->type() == QEvent::Resize) {
+    // Four columns over the list's width, whatever the enlargement made of it. The viewport's
+    // own resize carries the width the columns share (the list's comes before it is laid out).
+    if (watched == ListBox1_->viewport() && event->type() == QEvent::Resize) {
         const int width = std::max(40, (ListBox1_->viewport()->width() - 4) / 4);
         ListBox1_->setGridSize(QSize(width, ListBox1_->fontMetrics().height() + 8));
     }
