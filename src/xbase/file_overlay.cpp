@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "xbase/error.h"
 
@@ -259,21 +260,27 @@ void FileOverlay::apply() {
         storedSize_ = cutAt_;
     }
     // Adjacent held blocks go out in one write of at most kMostPerWrite bytes (a large tag
-    // build holds many megabytes); nothing past the transaction's size.
-    auto it = blocks_.begin();
-    std::string run;
-    while (it != blocks_.end()) {
+    // build holds many megabytes); nothing past the transaction's size. The runs go from the
+    // end of the file to its start: a program that reads a header without waiting for the lock
+    // (opening the table) then never sees a count or pointer before what it counts is there.
+    std::vector<std::pair<std::uint64_t, std::size_t>> runs;  // first block, blocks
+    for (auto it = blocks_.begin(); it != blocks_.end();) {
         const std::uint64_t first = it->first;
-        run.clear();
-        std::uint64_t next = first;
-        while (it != blocks_.end() && it->first == next && run.size() < kMostPerWrite) {
-            run += it->second;
-            ++next;
+        std::size_t blocks = 0;
+        while (it != blocks_.end() && it->first == first + blocks && blocks * B < kMostPerWrite) {
+            ++blocks;
             ++it;
         }
-        const std::uint64_t offset = first * B;
+        runs.emplace_back(first, blocks);
+    }
+    std::string run;
+    for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
+        const std::uint64_t offset = r->first * B;
         if (offset >= size_)
-            break;
+            continue;
+        run.clear();
+        for (auto it = blocks_.find(r->first); run.size() < r->second * B; ++it)
+            run += it->second;
         const auto n =
             static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), size_ - offset));
         file_.doWriteAt(offset, run.data(), n);

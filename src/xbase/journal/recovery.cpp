@@ -62,9 +62,10 @@ void removeUnborn(FileSystem& fs, const std::filesystem::path& path) {
     }
     if (!file->tryLock(journal::kOwnerLockOffset, 1, true))
         return;
-    file->unlock(journal::kOwnerLockOffset, 1);
-    file.reset();
+    // Removed while locked: an owner that created the file just now and locks it after us finds
+    // it gone and creates it again.
     removeIfThere(fs, path);
+    file->unlock(journal::kOwnerLockOffset, 1);
 }
 
 }  // namespace

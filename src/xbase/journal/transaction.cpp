@@ -1,6 +1,7 @@
 #include "xbase/journal/transaction.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <random>
 #include <thread>
@@ -43,9 +44,26 @@ std::filesystem::path withId(const std::filesystem::path& table, const std::stri
 std::unique_ptr<File> createOwned(FileSystem& fs, const std::filesystem::path& path,
                                   const std::string& bytes, bool durable) {
     const std::filesystem::path temporary = path.string() + ".new";
-    auto file = fs.create(temporary, OpenMode::ReadWrite);
-    if (!file->tryLock(journal::kOwnerLockOffset, 1, true))
-        throw Error(temporary.string(), "cannot lock the new journal file");
+    // Another program's recovery removes a ".new" file that nobody holds, and may come upon ours
+    // between its creation and our lock. It holds the lock while it removes the file, so once we
+    // hold the lock the file is ours for good if it still has its name; else we start again.
+    constexpr int kAttempts = 100;
+    std::unique_ptr<File> file;
+    for (int attempt = 1; !file; ++attempt) {
+        try {
+            auto candidate = fs.create(temporary, OpenMode::ReadWrite);
+            if (candidate->tryLock(journal::kOwnerLockOffset, 1, true) && fs.find(temporary))
+                file = std::move(candidate);
+        } catch (const Error&) {
+            if (attempt >= kAttempts)
+                throw;
+        }
+        if (!file) {
+            if (attempt >= kAttempts)
+                throw Error(temporary.string(), "cannot lock the new journal file");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     if (!bytes.empty())
         file->writeAt(0, bytes.data(), bytes.size());
     if (durable)
