@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "gui/dialog_parts.h"
 #include "gui/gui_session.h"
 #include "gui/povecava_okna.h"
 #include "gui/qt_ui.h"
@@ -37,14 +38,7 @@ TFNastBranja::TFNastBranja(GuiSession& session, QWidget* parent)
     folder_ = new QLineEdit;
     folder_->setObjectName("n_poda");
     folder_->setMinimumWidth(320);
-    auto* browse = new QToolButton;
-    browse->setObjectName("SpeedButton1");
-    browse->setText("...");
-    connect(browse, &QToolButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getExistingDirectory(this, {}, folder_->text());
-        if (!chosen.isEmpty())
-            folder_->setText(chosen);
-    });
+    auto* browse = folderBrowseButton(this, folder_);
     zipName_ = new QLineEdit;
     zipName_->setObjectName("n_imezipa");
     auto* panel = new QGridLayout(folderPanel_);
@@ -70,17 +64,9 @@ TFNastBranja::TFNastBranja(GuiSession& session, QWidget* parent)
     idLine->addWidget(new QLabel(QStringLiteral("ID lokacije")));
     idLine->addWidget(locations_, 1);
 
-    auto* ok = new QPushButton(QStringLiteral("V redu"));
-    ok->setObjectName("Button1");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Preklic"));
-    cancel->setObjectName("Button2");
-    connect(ok, &QPushButton::clicked, this, &TFNastBranja::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    addConfirmButtons(this, buttons, QStringLiteral("V redu"), QStringLiteral("Preklic"),
+                      QStringLiteral("Button1"), QStringLiteral("Button2"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ftp_);

@@ -11,6 +11,7 @@
 
 #include "gui/client_documents_window.h"
 #include "gui/date_field.h"
+#include "gui/dialog_parts.h"
 #include "gui/povecava_okna.h"
 #include "gui/qt_ui.h"
 
@@ -146,18 +147,9 @@ QWidget* Tfdodatno::buttonRow() {
     client->setObjectName(QStringLiteral("PodatkiStranke"));
     client->setVisible(window_.clientDocumentsButton && window_.clientDocuments);
     connect(client, &QPushButton::clicked, this, &Tfdodatno::showClientDocuments);
-    auto* ok = new QPushButton(QStringLiteral("&V redu"), row);
-    ok->setObjectName(QStringLiteral("VRedu"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &Tfdodatno::accept);
-    auto* cancel = new QPushButton(QStringLiteral("&Preklic"), row);
-    cancel->setObjectName(QStringLiteral("Preklic"));
-    connect(cancel, &QPushButton::clicked, this, &Tfdodatno::reject);
     buttons->addWidget(clear);
     buttons->addWidget(client);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    addConfirmButtons(this, buttons);
     return row;
 }
 

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "gui/dialog_parts.h"
 #include "gui/mem_table_model.h"
 #include "gui/settings_dialog.h"
 #include "gui/settings_dialog_parts.h"
@@ -76,14 +77,7 @@ QWidget* TFNast::buildTransferPage() {
     auto* layout = pageLayout(page);
     folder_ = addEdit("n_poda", "izvor");
     folder_->setMinimumWidth(360);
-    auto* browse = new QToolButton;
-    browse->setObjectName("SpeedButton1");
-    browse->setText("...");
-    connect(browse, &QToolButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getExistingDirectory(this, {}, folder_->text());
-        if (!chosen.isEmpty())
-            folder_->setText(chosen);
-    });
+    auto* browse = folderBrowseButton(this, folder_);
     row(layout, QStringLiteral("Mapa s podatki"), folder_, browse);
     row(layout, QStringLiteral("Ime ZIP datoteke s podatki"), addEdit("n_imezipa", "imezipa"));
     year_ = new QComboBox;

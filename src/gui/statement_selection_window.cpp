@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "gui/date_field.h"
+#include "gui/dialog_parts.h"
 #include "gui/povecava_okna.h"
 
 namespace kvo::gui {
@@ -52,17 +53,8 @@ TfDodKnzr::TfDodKnzr(StatementSelection& selection, QWidget* parent)
     dates->addWidget(to_, 1, 1);
     dates->setColumnStretch(2, 1);
 
-    auto* ok = new QPushButton(QStringLiteral("&V redu"), this);
-    ok->setObjectName(QStringLiteral("VRedu"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &TfDodKnzr::accept);
-    auto* cancel = new QPushButton(QStringLiteral("&Preklic"), this);
-    cancel->setObjectName(QStringLiteral("Preklic"));
-    connect(cancel, &QPushButton::clicked, this, &TfDodKnzr::reject);
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    addConfirmButtons(this, buttons);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_);

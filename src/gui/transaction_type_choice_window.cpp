@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "gui/dialog_parts.h"
 #include "gui/povecava_okna.h"
 #include "kvo/app/routines.h"
 
@@ -38,17 +39,8 @@ TfIzbiraVP::TfIzbiraVP(std::vector<ServiceTransactionType> types, const std::str
         grid_->setCurrentCell(start, 0);
     connect(grid_, &QTableWidget::cellDoubleClicked, this, &TfIzbiraVP::accept);
 
-    auto* ok = new QPushButton(QStringLiteral("V redu"), this);
-    ok->setObjectName(QStringLiteral("VRedu"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &TfIzbiraVP::accept);
-    auto* cancel = new QPushButton(QStringLiteral("Preklic"), this);
-    cancel->setObjectName(QStringLiteral("Preklic"));
-    connect(cancel, &QPushButton::clicked, this, &TfIzbiraVP::reject);
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    addConfirmButtons(this, buttons, QStringLiteral("V redu"), QStringLiteral("Preklic"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_);
     layout->addLayout(buttons);
