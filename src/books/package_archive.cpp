@@ -37,4 +37,20 @@ void zipPackage(const fs::path& folder, const fs::path& zipPath, const std::stri
     }
 }
 
+std::string zipMember(const fs::path& zipPath, const std::string& name) {
+    int code = 0;
+    zip_t* za = zip_open(zipPath.c_str(), ZIP_RDONLY, &code);
+    if (za == nullptr)
+        return {};
+    std::string bytes;
+    if (zip_file_t* member = zip_fopen(za, name.c_str(), 0)) {
+        char buffer[4096];
+        for (zip_int64_t n; (n = zip_fread(member, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        zip_fclose(member);
+    }
+    zip_close(za);
+    return bytes;
+}
+
 }  // namespace kvo::books

@@ -13,4 +13,8 @@ namespace kvo::books {
 void zipPackage(const std::filesystem::path& folder, const std::filesystem::path& zipPath,
                 const std::string& password);
 
+// The bytes of the entry `name` of an unencrypted archive (a workbook, a package built without
+// password); empty when the archive or the entry cannot be read.
+std::string zipMember(const std::filesystem::path& zipPath, const std::string& name);
+
 }  // namespace kvo::books

@@ -15,6 +15,7 @@
 #include <map>
 
 #include "books/books_builder.h"
+#include "books/package_archive.h"
 #include "gui/conversion_editor_window.h"
 #include "gui/conversion_windows.h"
 #include "gui/gui_session.h"
@@ -41,18 +42,6 @@ std::map<std::string, std::string> pairsOf(const fs::path& dbf, const std::strin
         if (table->getText(table->fieldPos("KVOCTRL")) == kind)
             out[table->getText(table->fieldPos("KVOSOUR"))] =
                 table->getText(table->fieldPos("KVODEST"));
-    }
-    return out;
-}
-
-std::string sheetOf(const fs::path& workbook) {
-    const std::string command = "unzip -p '" + workbook.string() + "' xl/worksheets/sheet1.xml";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        ::pclose(pipe);
     }
     return out;
 }
@@ -278,7 +267,7 @@ class ConversionWindowsTest : public QObject {
         kvo::gui::openConversionEditor(nullptr, *session);
         const fs::path file = root / "tmp" / "euvoz.xlsx";
         QCOMPARE(opened, QUrl::fromLocalFile(QString::fromStdString(file.string())));
-        const std::string sheet = sheetOf(file);
+        const std::string sheet = kvo::books::zipMember(file, "xl/worksheets/sheet1.xml");
         for (const char* text : {"Iz šifre", "240001", "240102", "240003"})
             QVERIFY2(sheet.find(text) != std::string::npos, text);
         QVERIFY(sheet.find("C7") == std::string::npos);  // only the shown kind

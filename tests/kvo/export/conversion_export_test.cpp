@@ -8,23 +8,12 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "books/package_archive.h"
+
 namespace kvo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// One member of the workbook (a ZIP file), as text.
-std::string member(const fs::path& workbook, const std::string& name) {
-    const std::string command = "unzip -p '" + workbook.string() + "' '" + name + "'";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 class ConversionExportTest : public ::testing::Test {
   protected:
@@ -45,7 +34,7 @@ TEST_F(ConversionExportTest, TheSheetHoldsTheHeaderAndEveryRow) {
     writeConversionWorkbook(file, "Računi",
                             {{1, "240001", "240101", xbase::Date::fromYmd(2024, 1, 5)},
                              {2, "Š&<1>", "", xbase::Date()}});
-    const std::string sheet = member(file, "xl/worksheets/sheet1.xml");
+    const std::string sheet = kvo::books::zipMember(file, "xl/worksheets/sheet1.xml");
     for (const char* text :
          {"Iz šifre", "V šifro", "Datum vnosa", "240001", "240101", "Š&amp;&lt;1&gt;"}) {
         EXPECT_NE(sheet.find(text), std::string::npos) << text << "\n" << sheet;
@@ -56,8 +45,9 @@ TEST_F(ConversionExportTest, TheSheetHoldsTheHeaderAndEveryRow) {
     EXPECT_NE(sheet.find("<row r=\"3\""), std::string::npos);
     EXPECT_EQ(sheet.find("<row r=\"4\""), std::string::npos);
     EXPECT_EQ(sheet.find("r=\"C3\""), std::string::npos);
-    EXPECT_NE(member(file, "xl/workbook.xml").find("name=\"Računi\""), std::string::npos);
-    EXPECT_NE(member(file, "xl/styles.xml").find("dd.mm.yyyy"), std::string::npos);
+    EXPECT_NE(kvo::books::zipMember(file, "xl/workbook.xml").find("name=\"Računi\""),
+              std::string::npos);
+    EXPECT_NE(kvo::books::zipMember(file, "xl/styles.xml").find("dd.mm.yyyy"), std::string::npos);
 }
 
 TEST_F(ConversionExportTest, AnUnwritableFileIsNamedInTheError) {
