@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "kvo/store/fields.h"
-#include "xbase/fts/fts_routines.h"
 
 namespace kvo {
 
@@ -26,7 +25,7 @@ int deleteRepeatedPartners(ImportContext& ctx) {
             previous = code;
             continue;
         }
-        xbase::fts::ftsdelete(ctx.fs, fullText, p.recno());
+        ctx.data.fullText().remove(p, fullText, p.recno());
         p.deleteRecord();
         p.commit();
         ++deleted;
