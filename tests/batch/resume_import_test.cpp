@@ -41,9 +41,9 @@ std::string dayOf(int n, int month) {
 }
 
 // `count` documents of every kind after the package's own, a quarter with a new partner: issued
-// invoices with three lines,
-// received invoices, travel orders, pro-forma invoices, delivery notes, stock transfers with
-// excise records, and as many statement lines of the client's two accounts.
+// invoices with three lines, received invoices with their texts, travel orders, pro-forma invoices,
+// delivery notes, stock transfers with excise records, and as many statement lines of the client's
+// two accounts.
 books::PackageOptions generatedPackage(int count) {
     books::PackageOptions options;
     const char* partners[] = {"0001", "0002", "0003"};
@@ -96,6 +96,11 @@ books::PackageOptions generatedPackage(int count) {
                                  {"STROZNES", std::to_string(50 + i) + ".00"},
                                  {"STROTDD1", "9981"},
                                  {"STROVRS1", "10"}});
+        // Each received invoice has a text naming it (every other one the invoice before it).
+        extra["PTXT"].push_back({{"PTXTOZNA", "STRA"},
+                                 {"PTXTOZN1", no.substr(0, 3)},
+                                 {"PTXTCTRL", no.substr(3) + "1"},
+                                 {"PTXTTEXT", number(100 + i - i % 2) + " Opis stroska"}});
         extra["PTNL"].push_back({{"PTNLCTRL", no},
                                  {"PTNLDTRZ", date},
                                  {"PTNLPERS", i % 2 ? "0001" : "0002"},
@@ -239,6 +244,10 @@ class ResumeTest : public ImportTest {
         ASSERT_LE(expectedCode, 1) << readFile(root / "output.txt");
         const BooksSnapshot expected = snapshotBooks(company(), kind());
         ASSERT_GT(table("RACN.DBF").size(), static_cast<std::size_t>(documents));
+        const auto texts = table("PTXT.DBF");
+        ASSERT_GT(std::count_if(texts.begin(), texts.end(),
+                                [](const Record& r) { return r.at("PTXTOZNA") == "STRA"; }),
+                  documents);
         // The run added partners, and every record has its full-text entry.
         ASSERT_GT(table("POPA.DBF").size(), pristinePartners);
         for (const auto& [dbf, hsx] :
