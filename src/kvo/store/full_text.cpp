@@ -104,6 +104,14 @@ FullTextRepair syncFullText(xbase::FileSystem& fs, xbase::DbfTable& table,
         return repair;
     const std::uint32_t records = table.recordCount();
     const std::uint32_t entries = hsx->count();
+    if (entries == records) {
+        hsx->close();
+        return repair;
+    }
+    // The repair is whole or not there: a stopped one is found and done again at the next open.
+    xbase::Transaction transaction({&table});
+    transaction.begin();
+    transaction.enlist(hsx->storage(), false);
     if (entries > records) {
         hsx->truncate(records);
         repair.dropped = entries - records;
@@ -118,6 +126,7 @@ FullTextRepair syncFullText(xbase::FileSystem& fs, xbase::DbfTable& table,
         }
         table.go(at);
     }
+    transaction.commit();
     hsx->close();
     return repair;
 }

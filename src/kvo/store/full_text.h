@@ -14,8 +14,9 @@
 // transaction, so one side of a crash or a rollback kept them and the other did not): at the
 // start of a run, when the file's entry count differs from the table's record count, entries
 // past the last record are dropped and the missing ones added from their records' texts
-// (marked deleted for deleted records). Only the counts are compared: a replaced text is never
-// out of step on its own, since replacements travel in the same transactions as the records.
+// (marked deleted for deleted records), in one transaction. Only the counts are compared: a
+// replaced text is never out of step on its own, since replacements travel in the same
+// transactions as the records.
 
 #include <cstdint>
 #include <filesystem>
