@@ -6,6 +6,9 @@
 #include "books/ascii.h"
 #include "books/build_steps.h"
 #include "books/table_writer.h"
+#include "kvo/store/full_text.h"
+#include "xbase/dbf/dbf_table.h"
+#include "xbase/fts/hsx_file.h"
 
 namespace kvo::books {
 
@@ -16,6 +19,27 @@ BuiltTable build(const std::filesystem::path& folder, const TableSchema& schema,
     const std::filesystem::path table = folder / schema.fileName;
     writeTable(table, schema, rows, kind);
     return BuiltTable{table, writeIndex(table, schema, kind)};
+}
+
+// One entry per record of the table, in record order, as the import keeps them.
+void writeFullText(const BuiltTable& built, const char* fileName, IndexKind kind,
+                   std::string (*textOf)(const xbase::DbfTable&)) {
+    const std::filesystem::path file = built.table.parent_path() / fileName;
+    if (std::filesystem::exists(file))
+        return;  // a table in the data root an earlier company built
+    xbase::DbfOptions options;
+    options.mode = xbase::OpenMode::ReadOnly;
+    options.family = kind == IndexKind::Nsx ? xbase::LockFamily::Nsx : xbase::LockFamily::Cdx;
+    auto table = xbase::DbfTable::open(built.table, options);
+    auto hsx = xbase::fts::HsxFile::create(xbase::FileSystem::native(), file, {});
+    const std::uint32_t count = table->recordCount();
+    for (std::uint32_t recno = 1; recno <= count; ++recno) {
+        table->go(recno);
+        hsx->add(textOf(*table));
+        if (table->deleted())
+            hsx->remove(recno);
+    }
+    hsx->close();
 }
 
 BuiltCompany buildCompany(const std::filesystem::path& dataRoot, const CompanyOptions& options) {
@@ -52,6 +76,12 @@ BuiltCompany buildCompany(const std::filesystem::path& dataRoot, const CompanyOp
             build(folder, schema,
                   rowsFor(schema, std::move(sample), options.extraRecords, options.omitFields),
                   company.kind);
+    }
+    if (options.withFullText) {
+        if (company.tables.count("POPA"))
+            writeFullText(company.tables["POPA"], "popaindx.hsx", company.kind, partnerFullText);
+        if (company.tables.count("MATE"))
+            writeFullText(company.tables["MATE"], "mateindx.hsx", company.kind, materialFullText);
     }
     return company;
 }

@@ -29,6 +29,9 @@ struct CompanyOptions {
     bool withOrgeVari = false;  // ORGE has ORGEVARI ("9999" holds facts.orgVariant)
     bool withVstrVari = false;  // VSTR has VSTRVARI, and order 1 includes it
     bool withRecords = true;    // false: every table is created empty
+    // The full-text files "popaindx.hsx" and "mateindx.hsx" beside POPA and MATE, one entry
+    // per record.
+    bool withFullText = false;
     // Of "POPA", "VSTR", "ORGE": built in the data root instead of the company folder. A table
     // already in the data root (from an earlier company) is left as it is.
     std::set<std::string> inDataRoot;

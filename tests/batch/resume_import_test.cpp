@@ -1,6 +1,7 @@
 // A transfer killed from outside (SIGKILL at a random moment) and then run again with the same
 // package leaves the books as one uninterrupted transfer does: every record (deletion marks
-// included) and every index key the same, every index verified, no file left over. The package
+// included), every index key and every full-text entry the same, every index verified, no file
+// left over. The package
 // carries every kind of document, enough of them that the kills land inside the adding phase.
 // The fast tier kills a few times per index kind; the long tier 200 times.
 
@@ -16,6 +17,7 @@
 #include "books_snapshot.h"
 #include "import_fixture.h"
 #include "kvo/settings/company_settings.h"
+#include "xbase/fts/hsx_file.h"
 
 namespace kvo::batch::test {
 namespace {
@@ -38,9 +40,10 @@ std::string dayOf(int n, int month) {
     return twoDigits(1 + n % 28) + "." + twoDigits(month) + ".2024";
 }
 
-// `count` documents of every kind after the package's own: issued invoices with three lines,
-// received invoices, travel orders, pro-forma invoices, delivery notes, stock transfers with
-// excise records, and as many statement lines of the client's two accounts.
+// `count` documents of every kind after the package's own, a quarter with a new partner: issued
+// invoices with three lines, received invoices with their texts, travel orders, pro-forma invoices,
+// delivery notes, stock transfers with excise records, and as many statement lines of the client's
+// two accounts.
 books::PackageOptions generatedPackage(int count) {
     books::PackageOptions options;
     const char* partners[] = {"0001", "0002", "0003"};
@@ -48,7 +51,20 @@ books::PackageOptions generatedPackage(int count) {
     for (int i = 0; i < count; ++i) {
         const std::string no = number(100 + i);
         const std::string date = dayOf(i, 2);
-        const std::string partner = partners[i % 3];
+        std::string partner = partners[i % 3];
+        // Every fourth document brings a partner of its own, which the books get with it (and
+        // its full-text entry).
+        if (i % 4 == 3) {
+            char code[8], tax[12];
+            std::snprintf(code, sizeof code, "5%03d", i);
+            std::snprintf(tax, sizeof tax, "7%07d", i);
+            partner = code;
+            extra["POPA"].push_back({{"POPACTRL", partner},
+                                     {"POPAKRNZ", "NOVI " + std::to_string(i)},
+                                     {"POPANAZI", "Novi partner " + std::to_string(i)},
+                                     {"POPAKRAJ", "Maribor"},
+                                     {"POPADAVS", tax}});
+        }
         extra["RACN"].push_back({{"RACNCTRL", no},
                                  {"RACNDATU", date},
                                  {"RACNDATK", date},
@@ -80,6 +96,11 @@ books::PackageOptions generatedPackage(int count) {
                                  {"STROZNES", std::to_string(50 + i) + ".00"},
                                  {"STROTDD1", "9981"},
                                  {"STROVRS1", "10"}});
+        // Each received invoice has a text naming it (every other one the invoice before it).
+        extra["PTXT"].push_back({{"PTXTOZNA", "STRA"},
+                                 {"PTXTOZN1", no.substr(0, 3)},
+                                 {"PTXTCTRL", no.substr(3) + "1"},
+                                 {"PTXTTEXT", number(100 + i - i % 2) + " Opis stroska"}});
         extra["PTNL"].push_back({{"PTNLCTRL", no},
                                  {"PTNLDTRZ", date},
                                  {"PTNLPERS", i % 2 ? "0001" : "0002"},
@@ -141,7 +162,9 @@ class ResumeTest : public ImportTest {
     // Books with every kind switched on, the generated package, and a copy of the untouched area
     // each attempt starts from.
     void prepare(int documents) {
-        buildBooks();
+        books::CompanyOptions books;
+        books.withFullText = true;  // the partner and material full-text files compared too
+        buildBooks(books);
         IniFile settings(company() / std::string(kCompanySettingsFile));
         CompanySettings(derivedZipName(folder()), xbase::Date::today().year()).createFile(settings);
         for (const char* kind : {"racn", "stro", "ptnl", "pred", "doba", "trca", "orge", "knzr"})
@@ -149,6 +172,7 @@ class ResumeTest : public ImportTest {
         zip = zipPackage(generatedPackage(documents));
         answers = writeAnswers(kAnswers);
         fs::copy(root / "area", root / "pristine", fs::copy_options::recursive);
+        pristinePartners = table("POPA.DBF").size();
     }
 
     void restoreArea() {
@@ -220,6 +244,21 @@ class ResumeTest : public ImportTest {
         ASSERT_LE(expectedCode, 1) << readFile(root / "output.txt");
         const BooksSnapshot expected = snapshotBooks(company(), kind());
         ASSERT_GT(table("RACN.DBF").size(), static_cast<std::size_t>(documents));
+        const auto texts = table("PTXT.DBF");
+        ASSERT_GT(std::count_if(texts.begin(), texts.end(),
+                                [](const Record& r) { return r.at("PTXTOZNA") == "STRA"; }),
+                  documents);
+        // The run added partners, and every record has its full-text entry.
+        ASSERT_GT(table("POPA.DBF").size(), pristinePartners);
+        for (const auto& [dbf, hsx] :
+             {std::pair{"POPA.DBF", "popaindx.hsx"}, std::pair{"MATE.DBF", "mateindx.hsx"}}) {
+            xbase::DbfOptions readOnly;
+            readOnly.mode = xbase::OpenMode::ReadOnly;
+            EXPECT_EQ(xbase::fts::HsxFile::open(xbase::FileSystem::native(), company() / hsx, {})
+                          ->count(),
+                      xbase::DbfTable::open(company() / dbf, readOnly)->recordCount())
+                << hsx;
+        }
 
         std::mt19937 random(seed);
         int interrupted = 0;
@@ -279,6 +318,7 @@ class ResumeTest : public ImportTest {
 
     fs::path zip;
     std::string answers;
+    std::size_t pristinePartners = 0;
 };
 
 TEST_P(ResumeTest, KilledTransferResumesToTheSameBooks) {

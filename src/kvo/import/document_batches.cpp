@@ -28,8 +28,6 @@ void DocumentBatches::startDocument() {
 
 void DocumentBatches::documentDone() {
     ++documents_;
-    if (held_)
-        return;
     if (documents_ >= limits_.maxDocuments ||
         std::chrono::steady_clock::now() - began_ >= limits_.maxTime) {
         finish();
@@ -37,13 +35,11 @@ void DocumentBatches::documentDone() {
 }
 
 void DocumentBatches::finish() {
-    held_ = false;
     if (transaction_ && transaction_->active())
         transaction_->commit();
 }
 
 void DocumentBatches::abandon() noexcept {
-    held_ = false;
     if (!transaction_ || !transaction_->active())
         return;
     try {

@@ -39,9 +39,6 @@ class DocumentBatches {
     void startDocument();
     // After a document's last write: closes the group when it is full or old enough.
     void documentDone();
-    // Until the next finish(), documentDone() leaves the group open: for a kind whose documents
-    // are whole only with what its end writes.
-    void holdOpen() { held_ = true; }
     // Makes the open group durable (end of a kind, before a window the user may leave open).
     void finish();
     // Takes the open group back.
@@ -53,7 +50,6 @@ class DocumentBatches {
     std::unique_ptr<xbase::Transaction> transaction_;
     std::chrono::steady_clock::time_point began_;
     std::size_t documents_ = 0;
-    bool held_ = false;
     std::array<int, 10> countersAtStart_{};
     ControlTotals totalsAtStart_;
 };

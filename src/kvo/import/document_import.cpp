@@ -146,6 +146,7 @@ void DocumentImport::importDocument() {
         ctx_.count(kind_.counter);
         ctx_.log(kind_.addedLine + added->number);
         ctx_.data.conversion().addDocument(kind_.conversion, key, added->number, added->date);
+        converted(*added);
         KindTotals& sums = totals();
         ++sums.added;
         sums.numberAdded(added->number);

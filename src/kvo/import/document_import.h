@@ -91,6 +91,9 @@ class DocumentImport {
         xbase::Date date;
     };
     virtual std::optional<Added> add(const std::string& key) = 0;
+    // After the added document's conversion entry, in the same group: what belongs to the
+    // document and names the number it got through the conversion table.
+    virtual void converted(const Added&) {}
     // After the loop, with every document durable.
     virtual void finishKind() {}
 

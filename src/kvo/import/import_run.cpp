@@ -296,7 +296,7 @@ void ImportRun::finishLogs() {
     logFiles_ =
         writeLogFiles(fs_, options_.logFolder, stamp, *spool_, session_.run, options_.logPrefix);
     if (record_)
-        record_->finish(stamp);
+        record_->finish(logFiles_->stamp);
 }
 
 }  // namespace kvo

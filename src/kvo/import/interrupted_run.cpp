@@ -1,6 +1,7 @@
 #include "kvo/import/interrupted_run.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "kvo/import/run_logs.h"
 #include "kvo/settings/company_settings.h"
@@ -36,21 +37,21 @@ bool spoolOf(const std::string& bytes, const std::string& companyFolder) {
     return bytes.compare(0, header.size(), header) == 0;
 }
 
-// Writes the spool out as the stopped run's two log files; false when a live run holds it or it
-// belongs to another company.
-bool writeOut(xbase::FileSystem& fs, const fs::path& spool, const std::string& stamp,
-              const std::string& companyFolder) {
+// Writes the spool out as the stopped run's two log files, under the first free stamp from the
+// spool's own on; nothing when a live run holds it or it belongs to another company.
+std::optional<std::string> writeOut(xbase::FileSystem& fs, const fs::path& spool,
+                                    const std::string& stamp, const std::string& companyFolder) {
     std::unique_ptr<xbase::File> file;
     try {
         file = fs.open(spool, xbase::OpenMode::ReadWrite);
     } catch (const xbase::Error&) {
-        return false;  // finished meanwhile
+        return std::nullopt;  // finished meanwhile
     }
     if (!file->tryLock(kRunLogOwnerLock, 1, true))
-        return false;
+        return std::nullopt;
     std::string bytes = readAll(*file);
     if (!spoolOf(bytes, companyFolder))
-        return false;
+        return std::nullopt;
     const std::string closing = std::string(kInterruptedLine) + "\r\n";
     // A run stopped while it wrote its last line leaves part of it.
     if (!bytes.empty() && !endsWith(bytes, "\r\n"))
@@ -61,14 +62,19 @@ bool writeOut(xbase::FileSystem& fs, const fs::path& spool, const std::string& s
     file->sync();
     file.reset();
     const fs::path folder = spool.parent_path();
+    // An error list that holds just the closing line is this write-out's own, left when it was
+    // stopped before the rename.
+    const std::string free = freeLogStamp(fs, folder, stamp, "", [&](const fs::path& errors) {
+        return readAll(*fs.open(errors, xbase::OpenMode::ReadOnly)) == closing;
+    });
     {
         auto errors =
-            fs.create(folder / ("PRENOS_NAPAKE_" + stamp + ".log"), xbase::OpenMode::ReadWrite);
+            fs.create(folder / ("PRENOS_NAPAKE_" + free + ".log"), xbase::OpenMode::ReadWrite);
         errors->writeAt(0, closing.data(), closing.size());
         errors->sync();
     }
-    fs.rename(spool, folder / ("PRENOS_" + stamp + ".log"));
-    return true;
+    fs.rename(spool, folder / ("PRENOS_" + free + ".log"));
+    return free;
 }
 
 // The names in a folder; none when it is not there.
@@ -120,8 +126,8 @@ InterruptedRun findInterruptedRun(xbase::FileSystem& fs, const fs::path& logFold
         const std::string stamp = name.substr(
             kSpoolPrefix.size(), name.size() - kSpoolPrefix.size() - kSpoolExtension.size());
         try {
-            if (writeOut(fs, logs / name, stamp, companyFolder))
-                found.stamps.push_back(stamp);
+            if (const auto written = writeOut(fs, logs / name, stamp, companyFolder))
+                found.stamps.push_back(*written);
         } catch (const xbase::Error&) {
         }
     }

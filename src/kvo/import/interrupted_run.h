@@ -4,7 +4,8 @@
 // - its run log spool "PRENOS_<stamp>.part" in the log folder, which no live run holds and whose
 //   header names the company: written out as that run's log files "PRENOS_<stamp>.log" (closed
 //   with the line "Prenos je bil prekinjen.") and "PRENOS_NAPAKE_<stamp>.log" (that line; the
-//   error list itself was never saved);
+//   error list itself was never saved), or under "<stamp>_2" ... when a log of that stamp is
+//   already there;
 // - temporaries of the company's settings file it was stopped saving: removed;
 // - the journals of its unfinished transaction beside the company's tables, which the engine
 //   rolls back when the tables are next opened: here only named.

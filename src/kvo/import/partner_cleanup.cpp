@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "kvo/import/step_transaction.h"
 #include "kvo/store/fields.h"
-#include "xbase/fts/fts_routines.h"
 
 namespace kvo {
 
@@ -26,7 +26,7 @@ int deleteRepeatedPartners(ImportContext& ctx) {
             previous = code;
             continue;
         }
-        xbase::fts::ftsdelete(ctx.fs, fullText, p.recno());
+        ctx.data.fullText().remove(p, fullText, p.recno());
         p.deleteRecord();
         p.commit();
         ++deleted;
@@ -65,15 +65,25 @@ void copyFile(xbase::FileSystem& fs, const std::filesystem::path& from,
         at += n;
     }
     out->sync();
+    fs.syncFolder(to.parent_path());
 }
 
+// Three steps, each whole or not done at all, each begun only once the one before is durable:
+// the partners' deletions (one transaction), their backup, the conversion table's backup, then
+// its deletions with the "SERV" mark (one transaction). Stopped anywhere, the next run does the
+// clean-up again from where the books stand: deleted partners are still seen (deleted records
+// are visible), so their deletion and backup are repeated with the same content, and the
+// conversion table's backup is only ever taken while none of its entries has been removed.
 void check_konv(ImportContext& ctx) {
     xbase::IndexedTable& konv = ctx.data.conversion().table();
     konv.setOrder(std::size_t{1});
     if (konv.table().seek("SERV"))
         return;
-    xbase::DbfTable& popa = ctx.data.table(BookTable::Popa).table();
-    if (deleteRepeatedPartners(ctx) > 0) {
+    xbase::IndexedTable& popaTable = ctx.data.table(BookTable::Popa);
+    xbase::DbfTable& popa = popaTable.table();
+    int deleted = 0;
+    inOneTransaction({&popaTable}, [&] { deleted = deleteRepeatedPartners(ctx); });
+    if (deleted > 0) {
         const auto file = ctx.data.folderOf(BookTable::Popa) / "POPA.DBF";
         copyFile(ctx.fs, file, file.string() + "_KVO");
     }
@@ -81,13 +91,15 @@ void check_konv(ImportContext& ctx) {
     if (!repeated.empty()) {
         const auto file = ctx.data.companyDir() / "KVOKONV.DBF";
         copyFile(ctx.fs, file, file.string() + "_KVO");
+    }
+    inOneTransaction({&konv}, [&] {
         for (const std::uint32_t recno : repeated) {
             konv.table().go(recno);
             konv.table().deleteRecord();
             konv.table().commit();
         }
-    }
-    ctx.data.conversion().addMarker("SERV");
+        ctx.data.conversion().addMarker("SERV");
+    });
     popa.setShowDeleted(false);
     konv.setOrder(std::size_t{1});
     konv.table().goTop();

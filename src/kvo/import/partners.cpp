@@ -5,7 +5,6 @@
 #include "kvo/store/fields.h"
 #include "kvo/store/seektag.h"
 #include "xbase/codepage/codepage.h"
-#include "xbase/fts/fts_routines.h"
 
 namespace kvo {
 
@@ -301,17 +300,12 @@ void PartnerResolver::refreshFromInvoice() {
 }
 
 void PartnerResolver::updateFullText(bool added) {
-    const xbase::DbfTable& p = ctx_.data.table(BookTable::Popa).table();
-    std::string joined;
-    for (const char* name : {"popaKRNZ", "popaNAZI", "popanaz1", "popanaz2", "popakraj", "popaulca",
-                             "popadavp", "popadavs"}) {
-        joined += text(p, name);
-    }
+    xbase::DbfTable& p = ctx_.data.table(BookTable::Popa).table();
     const auto file = ctx_.data.folderOf(BookTable::Popa) / "popaindx.hsx";
     if (added)
-        xbase::fts::ftsadd(ctx_.fs, file, sortname(joined));
+        ctx_.data.fullText().add(p, file, partnerFullText(p));
     else
-        xbase::fts::ftsreplace(ctx_.fs, file, sortname(joined), p.recno());
+        ctx_.data.fullText().replace(p, file, partnerFullText(p), p.recno());
 }
 
 std::string PartnerResolver::newCode(std::string_view clientCode) {

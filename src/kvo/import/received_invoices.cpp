@@ -54,18 +54,12 @@ class ReceivedInvoiceImport final : public DocumentImport {
           stros_(sourceTable_),
           popas_(ctx.source.table(SourceTable::Popa)),
           stro_(ctx.data.table(BookTable::Stro)),
-          texts_(ctx, batches, differenceApplies("S_DIFERENCA") ? ctx.run.numberDifference : 0) {}
+          texts_(ctx, differenceApplies("S_DIFERENCA") ? ctx.run.numberDifference : 0) {}
 
   private:
     bool prepare() override;
     SelectionWindow selection() override;
-    // The texts follow the last invoice of the kind, and name the numbers the invoices got: the
-    // invoices and their texts are written as one, or a run stopped between them would leave
-    // invoices that count as transferred and never get their texts.
-    void selectionAccepted() override {
-        ctx_.checkpoint("DODAJSTRO 4");
-        batches_.holdOpen();
-    }
+    void selectionAccepted() override { ctx_.checkpoint("DODAJSTRO 4"); }
     bool selected(const SelectedRanges& ranges) override;
     std::string conversionKey() override;
     bool inBooks(const std::string& number) override;
@@ -75,7 +69,12 @@ class ReceivedInvoiceImport final : public DocumentImport {
     }
     xbase::Date bookedDate() override { return field::date(stro_.table(), "STRODATU"); }
     std::optional<Added> add(const std::string& key) override;
-    void finishKind() override { texts_.carry(); }
+    // An invoice's text goes with it, in its group, after its conversion entry (the text may
+    // name the invoice's own number): a run stopped anywhere leaves no invoice that counts as
+    // transferred without its text.
+    void converted(const Added& added) override {
+        texts_.carry(field::padded(stros_, "STROCTRL"), added.number);
+    }
     std::vector<TotalsPart> totalsParts() override {
         return {{std::nullopt, BookTable::Stro, AmountFields::sums({"STROZNES"})}};
     }
@@ -256,9 +255,6 @@ std::optional<DocumentImport::Added> ReceivedInvoiceImport::add(const std::strin
         return std::nullopt;
     const std::string partner = resolvePartner();
     write(*number, partner);
-    const std::string source = field::padded(stros_, "STROCTRL");
-    if (texts_.hasText(source))
-        texts_.remember(source, *number);
     return Added{*number, field::date(stro_.table(), "STRODATU")};
 }
 

@@ -22,8 +22,7 @@ std::pair<std::string, std::string> splitChars(const std::string& text, std::siz
 
 }  // namespace
 
-ReceivedTexts::ReceivedTexts(ImportContext& ctx, DocumentBatches& batches, long long shift)
-    : ctx_(ctx), batches_(batches), shift_(shift) {}
+ReceivedTexts::ReceivedTexts(ImportContext& ctx, long long shift) : ctx_(ctx), shift_(shift) {}
 
 bool ReceivedTexts::hasText(const std::string& sourceNumber) {
     if (!ctx_.source.isOpen(SourceTable::Ptxt) || !ctx_.data.isOpen(BookTable::Ptxt))
@@ -33,24 +32,14 @@ bool ReceivedTexts::hasText(const std::string& sourceNumber) {
     return ptxts.table().seek("STRA" + sourceNumber);
 }
 
-void ReceivedTexts::remember(const std::string& sourceNumber, const std::string& number) {
-    pairs_.emplace_back(sourceNumber, number);
-}
-
-void ReceivedTexts::carry() {
-    for (const auto& [source, number] : pairs_) {
-        if (!hasText(source))
-            continue;
-        xbase::IndexedTable& ptxt = ctx_.data.table(BookTable::Ptxt);
-        ptxt.setOrder(std::size_t{1});
-        if (ptxt.table().seek("STRA" + number))
-            continue;
-        batches_.startDocument();
-        carryOne(number);
-        batches_.documentDone();
-    }
-    batches_.finish();
-    pairs_.clear();
+void ReceivedTexts::carry(const std::string& sourceNumber, const std::string& number) {
+    if (!hasText(sourceNumber))
+        return;
+    xbase::IndexedTable& ptxt = ctx_.data.table(BookTable::Ptxt);
+    ptxt.setOrder(std::size_t{1});
+    if (ptxt.table().seek("STRA" + number))
+        return;
+    carryOne(number);
 }
 
 // The number the books gave the received invoice a text names, looked up as that invoice's

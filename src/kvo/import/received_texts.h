@@ -5,14 +5,12 @@
 // text that begins with a received-invoice number the conversion table knows gets the number
 // the books gave that invoice.
 //
-// Lives for one run of the received invoices; the tables and the batches belong to the context
-// and the run.
+// Lives for one run of the received invoices; the tables belong to the context. The text of an
+// invoice is carried right after the invoice (inside its document), so it names numbers of
+// invoices converted up to then.
 
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "kvo/import/document_batches.h"
 #include "kvo/import/import_context.h"
 
 namespace kvo {
@@ -20,23 +18,19 @@ namespace kvo {
 class ReceivedTexts {
   public:
     // `shift`: the location's difference when it applies to received-invoice numbers, else 0.
-    ReceivedTexts(ImportContext& ctx, DocumentBatches& batches, long long shift);
+    ReceivedTexts(ImportContext& ctx, long long shift);
 
-    // Whether the client's package has a text of the invoice `sourceNumber`.
-    bool hasText(const std::string& sourceNumber);
-    // Remembers an invoice added under `number` whose texts are to follow.
-    void remember(const std::string& sourceNumber, const std::string& number);
-    // Carries the texts of every invoice remembered, in the order they were added.
-    void carry();
+    // Carries the client's text of the invoice `sourceNumber`, added under `number`, unless
+    // the package has none or the books hold a text under `number` already.
+    void carry(const std::string& sourceNumber, const std::string& number);
 
   private:
+    bool hasText(const std::string& sourceNumber);
     void carryOne(const std::string& number);
     std::string invoiceNumber(const std::string& clientNumber);
 
     ImportContext& ctx_;
-    DocumentBatches& batches_;
     long long shift_;
-    std::vector<std::pair<std::string, std::string>> pairs_;
 };
 
 }  // namespace kvo

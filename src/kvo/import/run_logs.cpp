@@ -40,6 +40,20 @@ std::string logStamp(xbase::Date today, const std::string& time) {
     return stamp;
 }
 
+std::string freeLogStamp(xbase::FileSystem& fs, const std::filesystem::path& folder,
+                         const std::string& stamp, const std::string& prefix,
+                         const std::function<bool(const std::filesystem::path&)>& reusable) {
+    for (int n = 1;; ++n) {
+        const std::string candidate = stamp + (n == 1 ? "" : "_" + std::to_string(n));
+        if (fs.find(folder / (prefix + "PRENOS_" + candidate + ".log")))
+            continue;
+        const auto errors = fs.find(folder / (prefix + "PRENOS_NAPAKE_" + candidate + ".log"));
+        if (errors && !(reusable && reusable(*errors)))
+            continue;
+        return candidate;
+    }
+}
+
 RunLogSpool::RunLogSpool(xbase::FileSystem& fs, std::filesystem::path folder,
                          const std::string& stamp, const std::string& prefix)
     : fs_(fs), path_(std::move(folder) / (prefix + "PRENOS_" + stamp + ".part")) {}
@@ -61,6 +75,12 @@ void RunLogSpool::write(const std::string& line) {
 
 void RunLogSpool::flush() {
     if (!file_) {
+        // Another run's spool of the same second stays its own.
+        const std::filesystem::path wanted = path_;
+        for (int n = 2; fs_.find(path_); ++n) {
+            path_ = wanted.parent_path() / (wanted.stem().string() + "_" + std::to_string(n) +
+                                            wanted.extension().string());
+        }
         file_ = fs_.create(path_, xbase::OpenMode::ReadWrite);
         file_->tryLock(kRunLogOwnerLock, 1, true);
     }
@@ -106,8 +126,9 @@ void RunLogSpool::discard() noexcept {
 LogFiles writeLogFiles(xbase::FileSystem& fs, const std::filesystem::path& folder,
                        const std::string& stamp, RunLogSpool& runLog, const RunState& run,
                        const std::string& prefix) {
-    LogFiles out{folder / (prefix + "PRENOS_" + stamp + ".log"),
-                 folder / (prefix + "PRENOS_NAPAKE_" + stamp + ".log")};
+    const std::string free = freeLogStamp(fs, folder, stamp, prefix);
+    LogFiles out{folder / (prefix + "PRENOS_" + free + ".log"),
+                 folder / (prefix + "PRENOS_NAPAKE_" + free + ".log"), free};
     runLog.finish(out.runLog);
     writeLines(fs, out.errorLog, run.errors);
     return out;

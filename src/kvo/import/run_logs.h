@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,11 +23,20 @@ std::string summaryText(const RunState& run);
 // "20240315143005" for 15.03.2024 at 14:30:05 (`time` as "hh:nn:ss").
 std::string logStamp(xbase::Date today, const std::string& time);
 
+// The first of `stamp`, `stamp`_2, `stamp`_3 ... under which no log file of a run (either of the
+// two, names led by `prefix`) lies in `folder`, so that a log once written is never replaced
+// (two runs may end, or one start and another end, in the same second). `reusable` may accept
+// an existing error list as one the caller itself left in an earlier, stopped try.
+std::string freeLogStamp(xbase::FileSystem& fs, const std::filesystem::path& folder,
+                         const std::string& stamp, const std::string& prefix = "",
+                         const std::function<bool(const std::filesystem::path&)>& reusable = {});
+
 // Held on the first byte past this offset of a run log spool by its run, for as long as it
 // lives: a spool nobody holds belongs to a run that stopped before its end.
 inline constexpr std::uint64_t kRunLogOwnerLock = 0x10000000000ull;
 
 // The run log on its way to its file: lines go to "<folder>/PRENOS_<stamp>.part" as they come
+// (or "PRENOS_<stamp>_2.part" ... when another run's spool has that name)
 // (the last one held back while progress may still replace it), so a run of any length keeps
 // no log in memory and a run that is killed leaves its log up to then; finish() gives the file
 // its final name.
@@ -60,9 +70,10 @@ class RunLogSpool {
 struct LogFiles {
     std::filesystem::path runLog;
     std::filesystem::path errorLog;
+    std::string stamp;  // in both names: `stamp` of writeLogFiles, or a free one after it
 };
 // Finishes the run log into `folder` and writes the error list beside it (also when empty),
-// both names led by `prefix`.
+// both names led by `prefix`, under the first free stamp from `stamp` on (freeLogStamp).
 LogFiles writeLogFiles(xbase::FileSystem& fs, const std::filesystem::path& folder,
                        const std::string& stamp, RunLogSpool& runLog, const RunState& run,
                        const std::string& prefix = "");

@@ -11,9 +11,9 @@
 #include "kvo/import/run_record.h"
 #include "kvo/settings/ini_file.h"
 #include "kvo/store/fields.h"
+#include "kvo/store/full_text.h"
 #include "xbase/codepage/codepage.h"
 #include "xbase/error.h"
-#include "xbase/fts/fts_routines.h"
 #include "xbase/index/indexed_table.h"
 #include "xbase/journal/transaction.h"
 
@@ -134,6 +134,7 @@ class Undo {
     const UndoRequest& request_;
     UndoResult result_;
     std::map<std::size_t, OpenTable> tables_;
+    FullTextFiles fullText_{fs_};
     std::vector<Action> actions_;
     std::vector<std::string> conflicts_;
 };
@@ -332,37 +333,25 @@ void Undo::apply(const Action& a) {
 }
 
 // Partners and materials keep a full-text index beside their table: a deleted record leaves
-// it, a restored one gets its old text back.
+// it, a restored one gets its old text back. The change joins the undo's transaction.
 void Undo::updateFullText(const Action& a) {
     OpenTable& ot = tables_.at(a.table);
     const std::string& code = ot.recorded->code;
-    std::vector<const char*> names;
-    if (code == "POPA") {
-        names = {"popaKRNZ", "popaNAZI", "popanaz1", "popanaz2",
-                 "popakraj", "popaulca", "popadavp", "popadavs"};
-    } else if (code == "MATE") {
-        names = {"mateKRNZ", "mateNAZI", "matesrch"};
-    } else {
+    if (code != "POPA" && code != "MATE")
         return;
-    }
     xbase::DbfTable& t = ot.t();
     const fs::path file = fs::path(ot.recorded->path).parent_path() /
                           (std::string(code == "POPA" ? "popaindx" : "mateindx") + ".hsx");
     if (!fs_.find(file))
         return;
     if (a.step == Step::Delete) {
-        xbase::fts::ftsdelete(fs_, file, a.recno);
+        fullText_.remove(t, file, a.recno);
         return;
     }
     if (a.step != Step::Restore)
         return;
     t.go(a.recno);
-    std::string joined;
-    for (const char* name : names) {
-        if (field::has(t, name))
-            joined += field::text(t, name);
-    }
-    xbase::fts::ftsreplace(fs_, file, sortname(joined), a.recno);
+    fullText_.replace(t, file, code == "POPA" ? partnerFullText(t) : materialFullText(t), a.recno);
 }
 
 void Undo::restoreSettings(const RunRecord& target) {
@@ -429,6 +418,8 @@ UndoResult Undo::run() {
             try {
                 for (const Action& a : actions_)
                     apply(a);
+                for (const Action& a : actions_)
+                    updateFullText(a);
             } catch (const xbase::Error& e) {
                 txn.reset();  // rolls back
                 tables_.clear();
@@ -438,8 +429,6 @@ UndoResult Undo::run() {
             }
             if (txn)
                 txn->commit();
-            for (const Action& a : actions_)
-                updateFullText(a);
             restoreSettings(*target);
             markUndone(fs_, target->file, request_.stamp);
             for (auto& [id, ot] : tables_) {

@@ -9,7 +9,6 @@
 #include "kvo/settings/ini_file.h"
 #include "kvo/store/fields.h"
 #include "xbase/codepage/codepage.h"
-#include "xbase/fts/fts_routines.h"
 
 namespace kvo {
 
@@ -171,11 +170,10 @@ void VatMaterials::dodajmate(const std::string& tariff) {
         field::setText(m, "matetars", tariff);
         field::setText(m, "matetari", tariff);
         m.commit();
-        const std::string joined = text(m, "mateKRNZ") + text(m, "mateNAZI") + text(m, "matesrch");
         if (existing)
-            xbase::fts::ftsreplace(ctx_.fs, fullText, sortname(joined), m.recno());
+            ctx_.data.fullText().replace(m, fullText, materialFullText(m), m.recno());
         else
-            xbase::fts::ftsadd(ctx_.fs, fullText, sortname(joined));
+            ctx_.data.fullText().add(m, fullText, materialFullText(m));
     }
     m.clearScope();
     mate.setOrder(std::size_t{1});

@@ -129,6 +129,20 @@ void DataModule::openAllTables() {
     }
     readOrgVariant();
     cleanPartners();
+    syncFullTexts();
+}
+
+// Full-text files that a stopped run of an earlier version, or another program, left with more
+// or fewer entries than their tables have records.
+void DataModule::syncFullTexts() {
+    if (isOpen(BookTable::Popa)) {
+        syncFullText(fs_, table(BookTable::Popa).table(),
+                     folderOf(BookTable::Popa) / "popaindx.hsx", partnerFullText);
+    }
+    if (isOpen(BookTable::Mate)) {
+        syncFullText(fs_, table(BookTable::Mate).table(),
+                     folderOf(BookTable::Mate) / "mateindx.hsx", materialFullText);
+    }
 }
 
 // Partners whose code is blank are removed at every opening; codes up to "0000" stay but are
@@ -178,6 +192,7 @@ std::vector<xbase::Transactional*> DataModule::transactionMembers() {
 }
 
 void DataModule::closeAllTables() {
+    fullText_.closeAll();
     for (auto& t : tables_)
         t.reset();
     conversion_.close();

@@ -19,6 +19,7 @@
 #include "kvo/store/company_record.h"
 #include "kvo/store/conversion_caches.h"
 #include "kvo/store/conversion_table.h"
+#include "kvo/store/full_text.h"
 #include "xbase/index/indexed_table.h"
 
 namespace kvo {
@@ -93,6 +94,9 @@ class DataModule {
     // the tables it saw, or be taken away before they close.
     void setObserver(BookTableObserver* observer) { observer_ = observer; }
 
+    // The full-text files of POPA and MATE, changed with their records (full_text.h).
+    FullTextFiles& fullText() { return fullText_; }
+
     ConversionTable& conversion() { return conversion_; }
     ConversionCaches& caches() { return caches_; }
     // Four characters: ORGE "9999"'s ORGEVARI, or four blanks.
@@ -102,6 +106,7 @@ class DataModule {
     xbase::IndexedTable& openBook(BookTable table);
     void cleanPartners();
     void readOrgVariant();
+    void syncFullTexts();
 
     xbase::FileSystem& fs_;
     std::filesystem::path dataRoot_;
@@ -109,6 +114,7 @@ class DataModule {
     IndexKind kind_ = IndexKind::Cdx;
     std::array<std::unique_ptr<xbase::IndexedTable>, kBookTableCount> tables_;
     ConversionTable conversion_;
+    FullTextFiles fullText_{fs_};
     ConversionCaches caches_;
     std::string orgVariant_ = "    ";
     BookTableObserver* observer_ = nullptr;

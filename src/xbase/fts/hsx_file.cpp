@@ -187,6 +187,20 @@ std::uint32_t HsxFile::add(std::string_view text) {
     return n;
 }
 
+int HsxFile::truncate(std::uint32_t n) {
+    requireWritable("drop entries");
+    UpdateLock lock(*this);
+    const std::uint32_t count = countFromLength();
+    if (n > count)
+        return kOutOfRange;
+    if (n == count)
+        return kSuccess;
+    file().truncate(entryOffset(n + 1));
+    writeCount(n);
+    dirty_ = true;
+    return kSuccess;
+}
+
 int HsxFile::replace(std::uint32_t n, std::string_view text) {
     requireWritable("replace an entry");
     const Signature sig = signatureOf(text);

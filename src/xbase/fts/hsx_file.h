@@ -80,6 +80,9 @@ class HsxFile {
     // Overwrites entry n with the text's entry (clears the deleted mark). kSuccess or
     // kOutOfRange.
     int replace(std::uint32_t n, std::string_view text);
+    // Drops the entries past n (entries of records that are no longer there). kSuccess, or
+    // kOutOfRange when there are fewer than n.
+    int truncate(std::uint32_t n);
     // Sets the deleted mark of entry n: kSuccess, kOutOfRange or kAlreadyDeleted.
     int remove(std::uint32_t n);
     // Clears the deleted mark of entry n: kSuccess, kOutOfRange or kNotDeleted.
@@ -99,6 +102,10 @@ class HsxFile {
     std::vector<std::uint32_t> verify(
         const std::vector<std::uint32_t>& candidates, std::string_view query,
         const std::function<std::optional<std::string>(std::uint32_t)>& textOf) const;
+
+    // The open file, for a caller that lets an engine transaction hold its changes
+    // (Transaction::enlist), so that entries change together with their table's records.
+    File& storage() { return file(); }
 
     // Makes written entries durable and closes. Further calls throw Error.
     void close();

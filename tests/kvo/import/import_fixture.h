@@ -12,6 +12,7 @@
 #include "books/books_builder.h"
 #include "kvo/import/import_context.h"
 #include "kvo/ui/scripted_ui.h"
+#include "xbase/io/fault_file_system.h"
 
 namespace kvo::test {
 
@@ -67,7 +68,7 @@ class ImportFixture : public ::testing::TestWithParam<const char*> {
                                                             *source,
                                                             run,
                                                             ui,
-                                                            xbase::FileSystem::native(),
+                                                            faults,
                                                             nullptr,
                                                             xbase::Date::fromYmd(2024, 3, 15),
                                                             [] { return std::string("14:30:05"); },
@@ -82,7 +83,9 @@ class ImportFixture : public ::testing::TestWithParam<const char*> {
 
     std::filesystem::path root;
     CompanyContext companyContext;
-    DataModule data;
+    // Every file of the books and the package goes through it: a test may make a write fail.
+    xbase::FaultFileSystem faults{xbase::FileSystem::native()};
+    DataModule data{faults};
     RunState run;
     ScriptedUi ui;
     std::unique_ptr<SourceTables> source;

@@ -1,7 +1,8 @@
 // What the next run finds of a stopped one: the stopped run's log spool written out as its two
 // log files and closed with the line that says so (once, even when found twice), a spool a live
 // run holds or one of another company left alone, the tables with an unfinished journal, and
-// the settings file's temporaries a stopped save left.
+// the settings file's temporaries a stopped save left. Logs of runs that share a second never
+// replace one another.
 
 #include "kvo/import/interrupted_run.h"
 
@@ -45,11 +46,46 @@ TEST_F(InterruptedRunTest, WritesTheStoppedRunsLogOutOnce) {
     EXPECT_EQ(found.notes()[0],
               "Najden prekinjen prenos, dnevnik zapisan v PRENOS_20240315143005.log.");
 
-    // Stopped again after the closing line went in, before the rename: not closed twice.
+    // Stopped again after the closing line and the error list went in, before the rename: not
+    // closed twice, and the error list it left is taken as its own.
     const std::string closed = read("/logs/PRENOS_20240315143005.log");
-    write("/logs/PRENOS_20240315143005.part", closed);
-    find();
+    fs.rename("/logs/PRENOS_20240315143005.log", "/logs/PRENOS_20240315143005.part");
+    EXPECT_EQ(find().stamps, std::vector<std::string>{"20240315143005"});
     EXPECT_EQ(read("/logs/PRENOS_20240315143005.log"), closed);
+    EXPECT_FALSE(fs.find("/logs/PRENOS_20240315143005_2.log"));
+}
+
+TEST_F(InterruptedRunTest, NeverReplacesALogOfTheSameSecond) {
+    // A finished run's logs under the stamp a stopped run's spool also has.
+    write("/logs/PRENOS_20240315143005.log", header + "finished\r\n");
+    write("/logs/PRENOS_NAPAKE_20240315143005.log", "an error\r\n");
+    write("/logs/PRENOS_20240315143005.part", header + "stopped\r\n");
+    const InterruptedRun found = find();
+    EXPECT_EQ(found.stamps, std::vector<std::string>{"20240315143005_2"});
+    EXPECT_EQ(read("/logs/PRENOS_20240315143005.log"), header + "finished\r\n");
+    EXPECT_EQ(read("/logs/PRENOS_NAPAKE_20240315143005.log"), "an error\r\n");
+    EXPECT_EQ(read("/logs/PRENOS_20240315143005_2.log"),
+              header + "stopped\r\n\r\nPrenos je bil prekinjen.\r\n");
+    EXPECT_EQ(found.notes()[0],
+              "Najden prekinjen prenos, dnevnik zapisan v PRENOS_20240315143005_2.log.");
+
+    // A rerun that starts while another run's spool has its stamp and ends in the same second
+    // as the runs before: its own spool, and logs under the next free stamp.
+    auto live = fs.create("/logs/PRENOS_20240315143005.part", xbase::OpenMode::ReadWrite);
+    live->writeAt(0, header.data(), header.size());
+    RunLogSpool spool(fs, "/logs", "20240315143005");
+    spool.append("rerun");
+    spool.append("rerun end");
+    EXPECT_TRUE(fs.find("/logs/PRENOS_20240315143005_2.part"));
+    RunState run;
+    run.errors = {"rerun error"};
+    const LogFiles logs = writeLogFiles(fs, "/logs", "20240315143005", spool, run);
+    EXPECT_EQ(logs.stamp, "20240315143005_3");
+    EXPECT_EQ(read("/logs/PRENOS_20240315143005_3.log"), "rerun\r\nrerun end\r\n");
+    EXPECT_EQ(read("/logs/PRENOS_NAPAKE_20240315143005_3.log"), "rerun error\r\n");
+    EXPECT_EQ(read("/logs/PRENOS_20240315143005.part"), header);
+    EXPECT_EQ(read("/logs/PRENOS_20240315143005_2.log"),
+              header + "stopped\r\n\r\nPrenos je bil prekinjen.\r\n");
 }
 
 TEST_F(InterruptedRunTest, LeavesLiveRunsAndOtherCompaniesAndNamesUnfinishedTables) {

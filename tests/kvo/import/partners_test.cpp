@@ -5,7 +5,10 @@
 
 #include "import_fixture.h"
 #include "kvo/import/code_templates.h"
+#include "kvo/import/document_batches.h"
 #include "kvo/store/fields.h"
+#include "kvo/store/full_text.h"
+#include "xbase/fts/hsx_file.h"
 
 namespace kvo {
 namespace {
@@ -55,6 +58,38 @@ TEST_P(PartnerTest, ByTaxNumberByConversionAndNewWithTheNextCode) {
     EXPECT_EQ(resolve("0003"), "0105");
     EXPECT_EQ(partnerCount(), before + 1);
     EXPECT_EQ(run.counters[kPartnersAdded], 1);
+}
+
+// A new partner's full-text entry is written with its group: a group given up leaves the file
+// as it was, so the next partner's entry lands on its own record number.
+TEST_P(PartnerTest, ANewPartnersFullTextEntryGoesWithItsGroup) {
+    books::CompanyOptions books;
+    books.withFullText = true;
+    open(books);
+    const auto file = data.folderOf(BookTable::Popa) / "popaindx.hsx";
+    const auto entries = [&] {
+        return xbase::fts::HsxFile::open(xbase::FileSystem::native(), file, {})->count();
+    };
+    const std::uint32_t records = service(BookTable::Popa).recordCount();
+    ASSERT_EQ(entries(), records);
+    {
+        DocumentBatches batches(*ctx);
+        batches.startDocument();
+        EXPECT_EQ(resolve("0003"), "0105");
+        batches.abandon();
+    }
+    EXPECT_EQ(entries(), records);
+    EXPECT_EQ(service(BookTable::Popa).recordCount(), records);
+
+    DocumentBatches batches(*ctx);
+    batches.startDocument();
+    EXPECT_EQ(resolve("0003"), "0105");
+    batches.finish();
+    ASSERT_EQ(entries(), records + 1);
+    xbase::DbfTable& p = service(BookTable::Popa);
+    p.go(records + 1);
+    auto hsx = xbase::fts::HsxFile::open(xbase::FileSystem::native(), file, {});
+    EXPECT_EQ(hsx->entry(records + 1), hsx->signatureOf(partnerFullText(p)));
 }
 
 TEST_P(PartnerTest, AClientCodeThatBeginsAnotherDoesNotTakeItsEntry) {
