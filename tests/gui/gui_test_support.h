@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <memory>
 
 namespace kvo::gui::test {
 
@@ -16,20 +15,20 @@ namespace kvo::gui::test {
 // whatever the dialog left behind, instead of hanging).
 template <typename T = QWidget>
 void whenModal(std::function<void(T*)> action, int timeoutMs = 10000) {
-    auto timer = std::make_shared<QTimer>();
-    auto waited = std::make_shared<int>(0);
-    timer->setInterval(20);
-    QObject::connect(timer.get(), &QTimer::timeout, [timer, waited, action, timeoutMs]() {
-        *waited += 20;
-        if (auto* widget = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            action(widget);
-            return;
-        }
-        if (*waited >= timeoutMs)
-            timer->stop();
-    });
-    timer->start();
+    // Owned by the application, so a timer still waiting when the test ends goes with it.
+    auto* timer = new QTimer(QApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, action = std::move(action), timeoutMs, waited = 0]() mutable {
+                         waited += 20;
+                         auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
+                         if (widget || waited >= timeoutMs) {
+                             timer->stop();
+                             timer->deleteLater();
+                         }
+                         if (widget)
+                             action(widget);
+                     });
+    timer->start(20);
 }
 
 }  // namespace kvo::gui::test
