@@ -40,7 +40,8 @@ DemoSecret makeSecret() {
     for (int i = 0; i < 17; ++i)
         secret.password += letters[pick(random)];
     std::uniform_int_distribution<int> part(1, 0x7FFF);
-    secret.key = DecoderKey{part(random), part(random), part(random)};
+    auto next = [&] { return static_cast<std::uint16_t>(part(random)); };
+    secret.key = DecoderKey{next(), next(), next()};
     return secret;
 }
 

@@ -151,8 +151,8 @@ TEST_P(ConversionEditorTest, PartnerInfoLineUsesTheTwoNameLinesWhenTheFirstIsFil
 }
 
 INSTANTIATE_TEST_SUITE_P(IndexKinds, ConversionEditorTest, ::testing::Values("ABC24._P", "ABC24.P"),
-                         [](const auto& info) {
-                             return std::string(info.param).find("._") != std::string::npos ? "Cdx"
+                         [](const auto& kind) {
+                             return std::string(kind.param).find("._") != std::string::npos ? "Cdx"
                                                                                             : "Nsx";
                          });
 

@@ -112,8 +112,8 @@ TEST_P(DataModuleTest, AMissingIndexFileIsTheEnginesErrorAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DataModuleTest, ::testing::Values("ABC24._P", "ABC24.P"),
-                         [](const auto& info) {
-                             return std::string(info.param) == "ABC24._P" ? "Cdx" : "Nsx";
+                         [](const auto& kind) {
+                             return std::string(kind.param) == "ABC24._P" ? "Cdx" : "Nsx";
                          });
 
 TEST(CompanyRecordTest, NameLinesAndSoleTraders) {
