@@ -3,7 +3,9 @@
 // (header, lines, the partners and materials it created, its conversion record) is never split
 // between two transactions, and documents are grouped, up to `maxDocuments` of them or
 // `maxTime` after the group began, whichever comes first. A crash therefore leaves whole
-// documents, and a new run goes on from the conversion table.
+// documents, and a new run goes on from the conversion table. The time bound is what keeps
+// another program's wait on a lock short; the count only bounds what a group holds in memory,
+// since every commit costs the disk's flushes whatever the group's size.
 //
 // When a group has to be given up (an engine failure in the middle of a document), the
 // counters and control totals return to where the group began and the run log says how many
@@ -21,7 +23,7 @@ namespace kvo {
 class DocumentBatches {
   public:
     struct Limits {
-        std::size_t maxDocuments = 100;
+        std::size_t maxDocuments = 1000;
         std::chrono::milliseconds maxTime{50};
         xbase::Durability durability = xbase::Durability::Power;
         // Before a group's changes reach the books (the run record is made durable there).
