@@ -16,6 +16,7 @@
 
 #include "kvo/app/environment.h"
 #include "xbase/error.h"
+#include "xbase/hex_text.h"
 #include "xbase/index/indexed_table.h"
 
 namespace kvo::batch::test {
@@ -45,16 +46,6 @@ inline bool isTimeOfDay(std::string_view text) {
             return false;
     }
     return true;
-}
-
-inline std::string hex(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 inline xbase::DbfOptions readOnly(const fs::path& dbf, IndexKind kind) {
@@ -107,7 +98,7 @@ inline std::vector<std::string> indexLines(const fs::path& dbf, const fs::path& 
             continue;
         lines.push_back("tag " + order.tagName() + " " + order.keyExpression());
         for (auto e = order.first(); e; e = order.next(*e))
-            lines.push_back(std::to_string(e->recno) + " " + hex(e->key));
+            lines.push_back(std::to_string(e->recno) + " " + xbase::hexText(e->key));
     }
     return lines;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "xbase/hex_text.h"
+
 namespace xbase::test_bytes {
 
 // The file's bytes; "" when the file is missing.
@@ -15,14 +17,9 @@ inline std::string fixture(const std::string& relative) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The short name the engine's tests print bytes with.
 inline std::string hex(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
+    return hexText(bytes);
 }
 
 }  // namespace xbase::test_bytes

@@ -40,14 +40,4 @@ void createTagOp(IndexedTable& table, const Json& op) {
                     op["key"].get<std::string>());
 }
 
-std::string hexKey(std::string_view key) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : key) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 }  // namespace xbase::tool

@@ -22,7 +22,5 @@ std::unique_ptr<IndexedTable> openIndexed(const Args& args, OpenMode mode);
 Order& taggedOrder(IndexedTable& table, const Args& args);
 // Runs {"op":"create-tag","index":FILE,"tag":NAME,"key":EXPR}.
 void createTagOp(IndexedTable& table, const Json& op);
-// Key bytes as upper-case hex.
-std::string hexKey(std::string_view key);
 
 }  // namespace xbase::tool

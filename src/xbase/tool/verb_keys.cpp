@@ -1,3 +1,4 @@
+#include "xbase/hex_text.h"
 #include "xbase/tool/index_args.h"
 
 namespace xbase::tool {
@@ -7,7 +8,7 @@ void keys(const Args& args, std::ostream& out) {
     auto table = openIndexed(args, OpenMode::ReadOnly);
     Order& order = taggedOrder(*table, args);
     for (auto e = order.first(); e; e = order.next(*e)) {
-        out << Json::array({e->recno, hexKey(e->key)}).dump() << "\n";
+        out << Json::array({e->recno, hexText(e->key)}).dump() << "\n";
     }
 }
 
