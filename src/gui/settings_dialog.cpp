@@ -22,8 +22,8 @@
 #include "gui/settings_dialog_parts.h"
 #include "gui/vat_tariff_dialog.h"
 #include "kvo/import/settings_lookups.h"
+#include "kvo/import/transaction_types.h"
 #include "kvo/store/settings_dialog.h"
-#include "xbase/journal/transaction.h"
 
 namespace kvo::gui {
 
@@ -277,16 +277,8 @@ void TFNast::completeConversion() {
                                            : session_.core.run.persfozn;
         std::vector<TransactionTypeRow> rows =
             conversionCompletionRows(data, *source, data.caches(), serviceKind, clientKind);
-        if (editTransactionTypesWindow(this, session_, rows) && data.conversion().isOpen()) {
-            std::vector<std::pair<std::string, std::string>> pairs;
-            for (const TransactionTypeRow& r : rows)
-                pairs.emplace_back(r.vproiz, r.vprov);
-            ConversionTable& konv = data.conversion();
-            xbase::Transaction transaction({&konv.table()});
-            transaction.begin();
-            konv.storeTransactionTypes(pairs, data.caches());
-            transaction.commit();
-        }
+        if (editTransactionTypesWindow(this, session_, rows) && data.conversion().isOpen())
+            storeTransactionTypes(data, rows);
     } catch (const std::exception& e) {
         showMessage(QString::fromUtf8(e.what()));
     }

@@ -181,7 +181,7 @@ void ImportRun::checkTransactionTypes() {
     ui_.appendLog("Preverjanje uporabljenih vrst prometov stranke...");
     TransactionTypeCheck check = checkprometi(*ctx_, session_.company.newCompanyFile);
     if (check.unresolved && ui_.editTransactionTypes(check.rows))
-        storeTransactionTypes(*ctx_, check.rows);
+        storeTransactionTypes(ctx_->data, check.rows);
 }
 
 void ImportRun::runImporters() {

@@ -177,17 +177,16 @@ void showTransactionTypes(ImportContext& ctx) {
         row.vopis = text(t, "vstropis");
     }
     if (ctx.ui.editTransactionTypes(rows))
-        storeTransactionTypes(ctx, rows);
+        storeTransactionTypes(ctx.data, rows);
 }
 
-void storeTransactionTypes(ImportContext& ctx, const std::vector<TransactionTypeRow>& rows) {
+void storeTransactionTypes(DataModule& data, const std::vector<TransactionTypeRow>& rows) {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const TransactionTypeRow& row : rows)
         pairs.emplace_back(row.vproiz, row.vprov);
     // All entries or none: a run killed halfway would leave a record appended but never written.
-    ConversionTable& konv = ctx.data.conversion();
-    inOneTransaction({&konv.table()},
-                     [&] { konv.storeTransactionTypes(pairs, ctx.data.caches()); });
+    ConversionTable& konv = data.conversion();
+    inOneTransaction({&konv.table()}, [&] { konv.storeTransactionTypes(pairs, data.caches()); });
 }
 
 }  // namespace kvo

@@ -41,7 +41,8 @@ TransactionTypeCheck checkprometi(ImportContext& ctx, bool firstTransfer);
 // client's types, those the package's invoices use), the window shown, "Zapiši" stored.
 void showTransactionTypes(ImportContext& ctx);
 
-// "Zapiši": every VPRO entry replaced by the rows' pairs, the cache reloaded.
-void storeTransactionTypes(ImportContext& ctx, const std::vector<TransactionTypeRow>& rows);
+// "Zapiši": every VPRO entry replaced by the rows' pairs in one transaction, the cache reloaded.
+// The conversion table must be open.
+void storeTransactionTypes(DataModule& data, const std::vector<TransactionTypeRow>& rows);
 
 }  // namespace kvo

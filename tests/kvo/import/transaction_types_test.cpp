@@ -46,7 +46,7 @@ TEST_P(TransactionTypeTest, UsedTypesAreProposedAndAStoredOneIsNotNew) {
     ASSERT_EQ(rows.count("99"), 1u);
     EXPECT_FALSE(rows["99"].novo);
 
-    storeTransactionTypes(*ctx, check.rows);
+    storeTransactionTypes(ctx->data, check.rows);
     EXPECT_EQ(cnvvp(data.caches(), "02"), "02");
     EXPECT_EQ(cnvvp(data.caches(), "03"), "03");
 }
