@@ -60,18 +60,9 @@ int importCompany(BatchSession& session, const Options& options, std::ostream& o
     if (const auto location = options.value("location"))
         answerLocation(session, *location);
 
-    RunOptions run;
-    run.reading.tempDir = session.env.tempDir;
-    run.reading.global = session.global;
-    run.reading.today = today;
-    run.globalIni = dryRun ? fs::path() : session.env.globalIni;
-    run.logFolder = logFolder;
-    run.logPrefix = dryRun ? kDryRunLogPrefix : "";
-    // A dry run changes no books, so there is nothing an undo could take back.
-    run.runRecord = !dryRun;
-    if (interrupted)
-        run.notes = interrupted->notes();
-    run.debug = !envvar("DEBUG").empty();
+    RunOptions run =
+        transferOptions(session.env, session.global, logFolder, dryRun.has_value(),
+                        interrupted ? interrupted->notes() : std::vector<std::string>(), today);
     ImportRun importRun(session.core, session.ui,
                         session.env.tirenaOk ? &session.businessRegister : nullptr, run);
     if (!importRun.readingPhase())

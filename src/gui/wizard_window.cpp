@@ -444,19 +444,9 @@ void TfKVO::bZacetekClick() {
 }
 
 RunOptions TfKVO::runOptions(bool trial) const {
-    RunOptions options;
-    options.reading.tempDir = session_.core.env.tempDir;
-    options.reading.global = session_.global;
-    options.reading.today = xbase::Date::today();
-    // A trial changes no books, so it remembers nothing and leaves nothing to undo.
-    options.globalIni = trial ? fs::path() : session_.core.env.globalIni;
-    options.logFolder = logFolder_;
-    options.logPrefix = trial ? kDryRunLogPrefix : "";
-    options.runRecord = !trial;
-    if (!trial)
-        options.notes = interruptedNotes_;
-    options.debug = !envvar("DEBUG").empty();
-    return options;
+    return transferOptions(session_.core.env, session_.global, logFolder_, trial,
+                           trial ? std::vector<std::string>() : interruptedNotes_,
+                           xbase::Date::today());
 }
 
 void TfKVO::BitBtn1Click() {

@@ -5,6 +5,7 @@
 #include "kvo/app/routines.h"
 #include "kvo/import/bank_statements.h"
 #include "kvo/import/cost_centres.h"
+#include "kvo/import/dry_run_area.h"
 #include "kvo/import/issued_invoices.h"
 #include "kvo/import/partner_cleanup.h"
 #include "kvo/import/partners.h"
@@ -35,6 +36,23 @@ constexpr const char* kReadMessage =
     "dodajanjem spremeniš nastavitve s klikom na gumb Nastavitve";
 
 }  // namespace
+
+RunOptions transferOptions(const Environment& env, const GlobalSettings& global,
+                           const std::filesystem::path& logFolder, bool trial,
+                           std::vector<std::string> notes, xbase::Date today) {
+    RunOptions options;
+    options.reading.tempDir = env.tempDir;
+    options.reading.global = global;
+    options.reading.today = today;
+    options.globalIni = trial ? std::filesystem::path() : env.globalIni;
+    options.logFolder = logFolder;
+    options.logPrefix = trial ? kDryRunLogPrefix : "";
+    // A trial changes no books, so there is nothing an undo could take back.
+    options.runRecord = !trial;
+    options.notes = std::move(notes);
+    options.debug = !envvar("DEBUG").empty();
+    return options;
+}
 
 ImportRun::ImportRun(Session& session, Ui& ui, BusinessRegister* businessRegister,
                      RunOptions options, xbase::FileSystem& fs)

@@ -22,6 +22,7 @@
 #include "kvo/import/run_logs.h"
 #include "kvo/import/run_record.h"
 #include "kvo/register/business_register.h"
+#include "kvo/settings/global_settings.h"
 #include "kvo/store/session.h"
 
 namespace kvo {
@@ -41,6 +42,14 @@ struct RunOptions {
     // lines for the run log, after the package's.
     std::vector<std::string> notes;
 };
+
+// The options of a transfer a user starts (the wizard, kvo-batch): the session's temporary
+// folder and global settings, `today`, the log files in `logFolder`, DEBUG from the environment.
+// A trial (a dry run) remembers nothing in the global settings file, keeps no run record and
+// names its logs as a trial's. `notes`: what was found of an earlier transfer that stopped.
+RunOptions transferOptions(const Environment& env, const GlobalSettings& global,
+                           const std::filesystem::path& logFolder, bool trial,
+                           std::vector<std::string> notes, xbase::Date today);
 
 class ImportRun {
   public:
