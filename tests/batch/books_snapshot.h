@@ -2,7 +2,8 @@
 // What a company folder holds, in a form two folders can be compared by: every record of every
 // table as its field bytes with its deletion mark, every tag of every index file as its
 // key/record-number sequence, and every other file as its bytes. Times of day written by a run
-// ("hh:nn:ss") are masked, since two runs never write the same ones.
+// ("hh:nn:ss") are masked, since two runs never write the same ones, and so are the system dates
+// of this day and the one before (two runs around midnight write different days).
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "kvo/app/environment.h"
+#include "xbase/date.h"
 #include "xbase/error.h"
 #include "xbase/hex_text.h"
 #include "xbase/index/indexed_table.h"
@@ -57,6 +59,13 @@ inline xbase::DbfOptions readOnly(const fs::path& dbf, IndexKind kind) {
     return options;
 }
 
+// A date field holding the day a run was made on: today's, or yesterday's for a run that
+// began before midnight.
+inline bool isRunDay(std::string_view value) {
+    const xbase::Date today = xbase::Date::today();
+    return value == today.dtos() || value == today.addDays(-1).dtos();
+}
+
 inline std::vector<std::string> tableLines(const fs::path& dbf, IndexKind kind) {
     auto table = xbase::DbfTable::open(dbf, readOnly(dbf, kind));
     std::vector<std::string> lines;
@@ -67,7 +76,10 @@ inline std::vector<std::string> tableLines(const fs::path& dbf, IndexKind kind) 
         for (int f = 1; f <= table->fieldCount(); ++f) {
             const std::string value =
                 table->fieldType(f) == 'M' ? table->getMemo(f) : std::string(table->getRaw(f));
-            line += "|" + (isTimeOfDay(value) ? std::string("<time>") : value);
+            const bool runDay = table->fieldType(f) == 'D' && isRunDay(value);
+            line += "|" + (isTimeOfDay(value) ? std::string("<time>")
+                           : runDay           ? std::string("<run day>")
+                                              : value);
         }
         lines.push_back(std::move(line));
     }
