@@ -76,6 +76,26 @@ void BTree::store(PageId page, Node node) {
     cache_[page] = std::move(node);
 }
 
+Node& BTree::loadForChange(PageId page) {
+    // The cache's own node: the change is made in place and changed() passes it on.
+    return const_cast<Node&>(load(page));
+}
+
+void BTree::changed(PageId page) {
+    leafSizes_.erase(page);
+    if (writeBack_) {
+        dirty_.insert(page);
+        return;
+    }
+    try {
+        write(page, cache_.at(page));
+    } catch (...) {
+        // The page on disk is the old one: it is read again when next needed.
+        cache_.erase(page);
+        throw;
+    }
+}
+
 void BTree::write(PageId page, const Node& node) {
     std::vector<std::uint8_t> bytes;
     codec_.encode(node, page == root_, bytes);
@@ -88,7 +108,9 @@ void BTree::flush() {
     }
     PageWriteBuffer out(file_);
     std::vector<std::uint8_t> bytes;
-    for (const PageId page : dirty_) {
+    std::vector<PageId> pages(dirty_.begin(), dirty_.end());
+    std::sort(pages.begin(), pages.end());
+    for (const PageId page : pages) {
         codec_.encode(cache_.at(page), page == root_, bytes);
         out.put(page, bytes);
     }
@@ -252,27 +274,31 @@ bool BTree::insert(const KeyEntry& entry) {
     trimCache();
     std::vector<Step> path;
     const PageId page = descend(entry, &path);
-    Node node = load(page);
-    const std::size_t i = lowerIndex(node, entry);
-    if (i < node.entries.size() && node.entries[i] == entry) {
+    Node& leaf = loadForChange(page);
+    const std::size_t i = lowerIndex(leaf, entry);
+    if (i < leaf.entries.size() && leaf.entries[i] == entry) {
         return false;
     }
-    std::optional<LeafSize> size;
-    if (node.leaf) {
+    const auto at = leaf.entries.begin() + static_cast<std::ptrdiff_t>(i);
+    if (leaf.leaf) {
         const auto known = leafSizes_.find(page);
-        size = known != leafSizes_.end() && known->second.count == node.entries.size()
-                   ? std::optional<LeafSize>(known->second)
-                   : codec_.leafSize(node);
+        std::optional<LeafSize> size =
+            known != leafSizes_.end() && known->second.count == leaf.entries.size()
+                ? std::optional<LeafSize>(known->second)
+                : codec_.leafSize(leaf);
         if (size)
-            size = codec_.grownLeafSize(node, i, entry, *size);
+            size = codec_.grownLeafSize(leaf, i, entry, *size);
+        if (size && codec_.fits(*size)) {
+            // The common case: the entry goes into the cached leaf without copying it.
+            leaf.entries.insert(at, entry);
+            changed(page);
+            leafSizes_[page] = *size;
+            propagateLast(path, leaf);
+            return true;
+        }
     }
+    Node node = leaf;
     node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(i), entry);
-    if (size && codec_.fits(*size)) {
-        store(page, std::move(node));
-        leafSizes_[page] = *size;
-        propagateLast(path, cache_.at(page));
-        return true;
-    }
     rebalanceAfterGrowth(path, page, std::move(node));
     return true;
 }
@@ -283,13 +309,13 @@ void BTree::propagateLast(const std::vector<Step>& path, const Node& node) {
     }
     const KeyEntry last = node.entries.back();  // a copy: `node` may be a cached page
     for (auto step = path.rbegin(); step != path.rend(); ++step) {
-        Node parent = load(step->page);
+        Node& parent = loadForChange(step->page);
         if (parent.entries[step->index] == last) {
             return;
         }
         parent.entries[step->index] = last;
         const bool lastChild = step->index + 1 == parent.entries.size();
-        store(step->page, std::move(parent));
+        changed(step->page);
         if (!lastChild) {
             return;
         }
@@ -309,9 +335,9 @@ std::pair<Node, Node> BTree::split(const Node& node) const {
 }
 
 void BTree::setLink(PageId page, bool leftSide, PageId target) {
-    Node node = load(page);
+    Node& node = loadForChange(page);
     (leftSide ? node.left : node.right) = target;
-    store(page, std::move(node));
+    changed(page);
 }
 
 void BTree::splitRoot(const Node& node) {

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "xbase/file.h"
@@ -106,6 +106,10 @@ class BTree {
     };
     const Node& load(PageId page);
     void store(PageId page, Node node);
+    // The cached node of `page` for a change in place; changed() must follow the change.
+    Node& loadForChange(PageId page);
+    // Writes (or, in write-back, holds) a page changed in place in the cache.
+    void changed(PageId page);
     void write(PageId page, const Node& node);
     void releasePage(PageId page);
     PageId descend(const KeyEntry& probe, std::vector<Step>* path);
@@ -132,7 +136,7 @@ class BTree {
     // Sizes of cached leaves as the last insert left them; any other change of a page forgets
     // its size (store(), releasePage(), the cache dropped or trimmed).
     std::unordered_map<PageId, LeafSize> leafSizes_;
-    std::set<PageId> dirty_;
+    std::unordered_set<PageId> dirty_;
     bool writeBack_ = false;
     std::size_t cacheLimit_ = 0;
 };

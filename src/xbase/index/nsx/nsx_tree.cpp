@@ -78,6 +78,23 @@ void NsxTree::store(PageId page, NsxNode node, const std::optional<std::string>&
     cache_[page] = std::move(node);
 }
 
+void NsxTree::changedInPlace(PageId page, const std::optional<std::string>& previous) {
+    if (writeBack_) {
+        dirty_[page] = Dirty{previous, page == root_};
+        return;
+    }
+    try {
+        auto bytes = encodePage(format_, cached(page), page == root_, previous);
+        if (!bytes)
+            throw Error(format_.path, "internal error: an index page overflowed");
+        put(page, std::move(*bytes));
+    } catch (...) {
+        // The page on disk is the old one: it is read again when next needed.
+        cache_.erase(page);
+        throw;
+    }
+}
+
 void NsxTree::flush() {
     for (const auto& [page, dirty] : dirty_) {
         auto bytes = encodePage(format_, cached(page), dirty.root, dirty.previous);
@@ -300,26 +317,36 @@ bool NsxTree::insertEntry(const KeyEntry& entry) {
     std::vector<Step> path;
     if (descend(entry, path))
         return false;
-    NsxNode node = cached(path.back().page);
+    const PageId page = path.back().page;
+    NsxNode& leaf = const_cast<NsxNode&>(cached(page));
     const std::size_t pos = path.back().child;
-    if (pos < node.entries.size() && node.entries[pos] == entry)
+    if (pos < leaf.entries.size() && leaf.entries[pos] == entry)
         return false;
-    const int width = std::max(node.recnoWidth, recnoWidthFor(entry.recno));
+    const int width = std::max(leaf.recnoWidth, recnoWidthFor(entry.recno));
     const std::optional<std::string>& previous = path.back().previous;
-    if (node.bodyBytes >= 0 && width == node.recnoWidth && node.sizedAfter == previous) {
+    int bodyBytes = -1;
+    if (leaf.bodyBytes >= 0 && width == leaf.recnoWidth && leaf.sizedAfter == previous) {
         // Only the new entry and the one after it change their coding.
         const std::string* before =
-            pos > 0 ? &node.entries[pos - 1].key : (previous ? &*previous : nullptr);
-        node.bodyBytes += leafEntryBytes(format_, entry, before, width);
-        if (pos < node.entries.size()) {
-            node.bodyBytes += leafEntryBytes(format_, node.entries[pos], &entry.key, width) -
-                              leafEntryBytes(format_, node.entries[pos], before, width);
+            pos > 0 ? &leaf.entries[pos - 1].key : (previous ? &*previous : nullptr);
+        bodyBytes = leaf.bodyBytes + leafEntryBytes(format_, entry, before, width);
+        if (pos < leaf.entries.size()) {
+            bodyBytes += leafEntryBytes(format_, leaf.entries[pos], &entry.key, width) -
+                         leafEntryBytes(format_, leaf.entries[pos], before, width);
         }
-    } else {
-        node.bodyBytes = -1;
     }
-    node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(pos), entry);
+    const auto at = static_cast<std::ptrdiff_t>(pos);
+    if (bodyBytes >= 0 && kLeafHeader + static_cast<std::size_t>(bodyBytes) <= kPageSize) {
+        // The common case: the entry goes into the cached leaf without copying it.
+        leaf.entries.insert(leaf.entries.begin() + at, entry);
+        leaf.bodyBytes = bodyBytes;
+        changedInPlace(page, previous);
+        return true;
+    }
+    NsxNode node = leaf;
+    node.entries.insert(node.entries.begin() + at, entry);
     node.recnoWidth = width;
+    node.bodyBytes = bodyBytes;
     insertIntoLeaf(path, std::move(node));
     return true;
 }

@@ -17,7 +17,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -114,6 +113,9 @@ class NsxTree {
 
     const NsxNode& load(PageId page, const std::optional<std::string>& previous, int depth);
     void store(PageId page, NsxNode node, const std::optional<std::string>& previous);
+    // Writes (or, in write-back mode, holds) a cached leaf changed in place, whose size is
+    // known to fit.
+    void changedInPlace(PageId page, const std::optional<std::string>& previous);
     // Writes (or, in write-back mode, holds) the image of a page.
     void put(PageId page, std::vector<std::uint8_t> image);
     // Gives a page of the tree back to the allocator.
@@ -150,7 +152,7 @@ class NsxTree {
         std::optional<std::string> previous;
         bool root = false;
     };
-    std::map<PageId, Dirty> dirty_;
+    std::unordered_map<PageId, Dirty> dirty_;
     PageWriteBuffer held_;  // page images waiting for the file (bulk builds, flushes)
     bool writeBack_ = false;
     std::size_t cacheLimit_ = 0;
