@@ -300,8 +300,25 @@ CompanySettings::CompanySettings(std::string derivedZipName, int currentYear)
 // Settings are read by name for every document of a run: the catalogue's positions by the
 // upper-case name, built once.
 std::size_t CompanySettings::indexOf(std::string_view key) const {
-    static const std::unordered_map<std::string, std::size_t> positions = [] {
-        std::unordered_map<std::string, std::size_t> out;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    using Positions = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
+    // Callers nearly always spell a key as the catalogue does: that lookup makes no string.
+    static const Positions exact = [] {
+        Positions out;
+        const auto& keys = catalogue();
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            out.emplace(keys[i].name, i);
+        return out;
+    }();
+    if (const auto found = exact.find(key); found != exact.end())
+        return found->second;
+    static const Positions positions = [] {
+        Positions out;
         const auto& keys = catalogue();
         for (std::size_t i = 0; i < keys.size(); ++i)
             out.emplace(xbase::upperUtf8(keys[i].name), i);

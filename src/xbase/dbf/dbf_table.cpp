@@ -169,7 +169,16 @@ void DbfTable::readHeader() {
 }
 
 int DbfTable::fieldPos(std::string_view name) const {
-    const auto found = fieldNumbers_.find(upperAscii(std::string(name)));
+    // Called by name for every field of every record a caller reads or writes: the upper-case
+    // name is made on the stack, not in a new string.
+    char upper[16];
+    if (name.size() > sizeof upper)
+        return 0;  // longer than any field name
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    const auto found = fieldNumbers_.find(std::string_view(upper, name.size()));
     return found == fieldNumbers_.end() ? 0 : found->second;
 }
 

@@ -1,6 +1,7 @@
 #include "xbase/index/nsx/nsx_page.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "xbase/error.h"
@@ -14,11 +15,6 @@ std::uint32_t getLe(const std::uint8_t* p, int width) {
     for (int i = width - 1; i >= 0; --i)
         v = (v << 8) | p[i];
     return v;
-}
-
-void putLe(std::vector<std::uint8_t>& out, std::uint32_t v, int width) {
-    for (int i = 0; i < width; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
 void setLe(std::uint8_t* p, std::uint32_t v, int width) {
@@ -150,63 +146,76 @@ NsxNode decodeBranch(const PageFormat& f, PageId page, const std::vector<std::ui
     return node;
 }
 
-void encodeRuns(std::string_view c, std::vector<std::uint8_t>& out) {
+// Run-length codes `c` at `out` (room for 2 * c.size() bytes, the most it can take); returns
+// the bytes written.
+std::size_t encodeRunsAt(std::string_view c, std::uint8_t* out) {
+    std::uint8_t* p = out;
     for (std::size_t i = 0; i < c.size();) {
         const char b = c[i];
         std::size_t run = 1;
         while (i + run < c.size() && c[i + run] == b && run < 255)
             ++run;
-        if (b == '\xFF') {
-            if (run >= 2) {
-                out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(run), 0xFF});
-                i += run;
-            } else {
-                out.insert(out.end(), {0xFF, 0x01});
-                ++i;
-            }
+        if (b == '\xFF' && run >= 2) {
+            *p++ = 0xFF;
+            *p++ = static_cast<std::uint8_t>(run);
+            *p++ = 0xFF;
+            i += run;
+        } else if (b == '\xFF') {
+            *p++ = 0xFF;
+            *p++ = 0x01;
+            ++i;
         } else if (run >= 4) {
-            out.insert(out.end(),
-                       {0xFF, static_cast<std::uint8_t>(run), static_cast<std::uint8_t>(b)});
+            *p++ = 0xFF;
+            *p++ = static_cast<std::uint8_t>(run);
+            *p++ = static_cast<std::uint8_t>(b);
             i += run;
         } else {
-            out.push_back(static_cast<std::uint8_t>(b));
+            *p++ = static_cast<std::uint8_t>(b);
             ++i;
         }
     }
+    return static_cast<std::size_t>(p - out);
 }
 
-// `prev` is the key before this entry, nullptr when there is none.
-void encodeEntry(const PageFormat& f, const KeyEntry& e, const std::string* prev, int width,
-                 std::vector<std::uint8_t>& out) {
+// The most bytes one leaf entry can take: record number, two size bytes, and a key whose
+// run coding doubles it.
+std::size_t maxEntryBytes(const PageFormat& f) {
+    return 6 + 2 * static_cast<std::size_t>(f.keyLength);
+}
+
+// Codes one leaf entry at `out` (room for maxEntryBytes()); returns the bytes written. `prev`
+// is the key before this entry, nullptr when there is none. Leaves are coded in full at every
+// write of a page, so this works on raw bytes.
+std::size_t encodeEntryAt(const PageFormat& f, const KeyEntry& e, const std::string* prev,
+                          int width, std::uint8_t* out) {
     const std::size_t L = static_cast<std::size_t>(f.keyLength);
-    putLe(out, e.recno, width);
+    setLe(out, e.recno, width);
+    std::uint8_t* p = out + width;
     std::size_t dup = 0;
     if (prev) {
         const std::size_t n = std::min(L, prev->size());
         while (dup < n && (*prev)[dup] == e.key[dup])
             ++dup;
         if (dup == L) {
-            out.push_back(static_cast<std::uint8_t>(width + 1));
-            return;
+            *p++ = static_cast<std::uint8_t>(width + 1);
+            return static_cast<std::size_t>(p - out);
         }
     }
     const std::string_view rest = std::string_view(e.key).substr(dup, L - dup);
     const std::size_t kept = rest.find_last_not_of(f.pad);
-    const std::size_t sizeAt = out.size();
-    out.push_back(static_cast<std::uint8_t>(width + 2));
-    out.push_back(static_cast<std::uint8_t>(dup));
+    std::uint8_t* const sizeAt = p;
+    *p++ = static_cast<std::uint8_t>(width + 2);
+    *p++ = static_cast<std::uint8_t>(dup);
     if (kept == std::string_view::npos)
-        return;
-    const std::size_t dataAt = out.size();
-    encodeRuns(rest.substr(0, kept + 1), out);
-    std::size_t m = out.size() - dataAt;
+        return static_cast<std::size_t>(p - out);
+    std::size_t m = encodeRunsAt(rest.substr(0, kept + 1), p);
     if (m >= rest.size()) {
         // Coding saves nothing: the rest goes in raw, trailing pad bytes included.
-        out.resize(dataAt);
-        out.insert(out.end(), rest.begin(), rest.end());
+        std::memcpy(p, rest.data(), rest.size());
         m = rest.size();
     }
-    out[sizeAt] = static_cast<std::uint8_t>((static_cast<std::size_t>(width) + 2 + m) & 0xFF);
+    *sizeAt = static_cast<std::uint8_t>((static_cast<std::size_t>(width) + 2 + m) & 0xFF);
+    return static_cast<std::size_t>(p - out) + m;
 }
 
 }  // namespace
@@ -230,23 +239,27 @@ NsxNode decodePage(const PageFormat& format, PageId page, const std::vector<std:
 LeafBody encodeLeafEntries(const PageFormat& format, const std::vector<KeyEntry>& entries,
                            const std::optional<std::string>& previous, int recnoWidth) {
     LeafBody body;
-    body.bytes.reserve(kPageSize);
+    const std::size_t most = maxEntryBytes(format);
+    body.bytes.resize(std::max(kPageSize, most));
     body.starts.reserve(entries.size());
+    std::size_t used = 0;
     const std::string* prev = previous ? &*previous : nullptr;
     for (const auto& e : entries) {
-        body.starts.push_back(kLeafHeader + body.bytes.size());
-        encodeEntry(format, e, prev, recnoWidth, body.bytes);
+        body.starts.push_back(kLeafHeader + used);
+        if (body.bytes.size() < used + most)
+            body.bytes.resize(2 * (used + most));
+        used += encodeEntryAt(format, e, prev, recnoWidth, body.bytes.data() + used);
         prev = &e.key;
     }
+    body.bytes.resize(used);
     return body;
 }
 
 int leafEntryBytes(const PageFormat& format, const KeyEntry& entry, const std::string* previous,
                    int recnoWidth) {
     thread_local std::vector<std::uint8_t> scratch;
-    scratch.clear();
-    encodeEntry(format, entry, previous, recnoWidth, scratch);
-    return static_cast<int>(scratch.size());
+    scratch.resize(maxEntryBytes(format));
+    return static_cast<int>(encodeEntryAt(format, entry, previous, recnoWidth, scratch.data()));
 }
 
 std::optional<std::vector<std::uint8_t>> encodePage(const PageFormat& format, const NsxNode& node,
