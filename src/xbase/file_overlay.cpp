@@ -273,17 +273,22 @@ void FileOverlay::apply() {
         }
         runs.emplace_back(first, blocks);
     }
-    std::string run;
+    std::string& run = stored_;
     for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
         const std::uint64_t offset = r->first * B;
         if (offset >= size_)
             continue;
-        run.clear();
-        for (auto it = blocks_.find(r->first); run.size() < r->second * B; ++it)
-            run += it->second;
+        const auto held = blocks_.find(r->first);
+        const char* bytes = held->second.data();
+        if (r->second > 1) {
+            run.clear();
+            for (auto it = held; run.size() < r->second * B; ++it)
+                run += it->second;
+            bytes = run.data();
+        }
         const auto n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), size_ - offset));
-        file_.doWriteAt(offset, run.data(), n);
+            static_cast<std::size_t>(std::min<std::uint64_t>(r->second * B, size_ - offset));
+        file_.doWriteAt(offset, bytes, n);
         storedSize_ = std::max(storedSize_, offset + n);
     }
     if (storedSize_ != size_) {

@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "xbase/file.h"
@@ -108,11 +108,11 @@ class FileOverlay {
     std::uint64_t size_;        // the size the transaction sees
     std::uint64_t cutAt_;       // stored bytes from here on read as zeros (a cut not yet applied)
     std::map<std::uint64_t, std::string> blocks_;     // held blocks by block index
-    std::set<std::uint64_t> journaled_;               // original blocks the journal holds
+    std::unordered_set<std::uint64_t> journaled_;     // original blocks the journal holds
     std::map<std::uint64_t, std::string> originals_;  // first-read original blocks, not journaled
     std::vector<HeldLock> taken_;     // ranges locked while attached and not unlocked since
     std::vector<HeldLock> released_;  // ranges unlocked while attached: still locked on the file
-    std::string stored_;              // stored blocks read for one write
+    std::string stored_;              // stored blocks read for one write; a run being applied
 };
 
 }  // namespace xbase

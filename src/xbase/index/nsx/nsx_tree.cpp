@@ -324,6 +324,13 @@ bool NsxTree::insertEntry(const KeyEntry& entry) {
         return false;
     const int width = std::max(leaf.recnoWidth, recnoWidthFor(entry.recno));
     const std::optional<std::string>& previous = path.back().previous;
+    if (width == leaf.recnoWidth && (leaf.bodyBytes < 0 || leaf.sizedAfter != previous)) {
+        // A leaf read from the file is measured once as this engine codes it; inserts then
+        // only add what changes.
+        leaf.bodyBytes = static_cast<int>(
+            encodeLeafEntries(format_, leaf.entries, previous, width).bytes.size());
+        leaf.sizedAfter = previous;
+    }
     int bodyBytes = -1;
     if (leaf.bodyBytes >= 0 && width == leaf.recnoWidth && leaf.sizedAfter == previous) {
         // Only the new entry and the one after it change their coding.
