@@ -164,6 +164,49 @@ TEST(NsxTreeRandom, InsertEraseSequences_Long) {
     }
 }
 
+// A leaf's coded entries patched insert by insert must be byte for byte what coding the whole
+// leaf gives, and an insert that would overflow the page must leave them untouched.
+TEST(NsxLeafImage, InsertsMatchAFreshCodingOfTheLeaf) {
+    for (const Params& p : {Params{11, ' ', 0, 60000, 21}, Params{6, '\0', 0, 300, 22},
+                            Params{40, ' ', 0, 16777300, 23}}) {
+        SCOPED_TRACE("key length " + std::to_string(p.keyLength));
+        const PageFormat format{"i.nsx", p.keyLength, p.pad, false};
+        RandomKeys keys(p);
+        for (const bool after : {false, true}) {
+            NsxNode leaf;
+            leaf.recnoWidth = recnoWidthFor(p.maxRecno);
+            const std::optional<std::string> previous =
+                after ? std::optional<std::string>(std::string(
+                            static_cast<std::size_t>(p.keyLength), 'A'))
+                      : std::nullopt;
+            LeafImage image = makeLeafImage(format, leaf, previous);
+            int refused = 0;
+            for (int i = 0; i < 400 && refused < 5; ++i) {
+                const KeyEntry e = keys.next();
+                const auto at = static_cast<std::size_t>(
+                    std::lower_bound(leaf.entries.begin(), leaf.entries.end(), e, entryLess) -
+                    leaf.entries.begin());
+                const LeafImage before = image;
+                if (!insertIntoImage(format, image, leaf.entries, at, e)) {
+                    ++refused;
+                    EXPECT_EQ(image.body, before.body);
+                    EXPECT_EQ(image.starts, before.starts);
+                    NsxNode grown = leaf;
+                    grown.entries.insert(grown.entries.begin() + static_cast<std::ptrdiff_t>(at),
+                                         e);
+                    EXPECT_FALSE(encodePage(format, grown, false, previous)) << "it would fit";
+                    continue;
+                }
+                leaf.entries.insert(leaf.entries.begin() + static_cast<std::ptrdiff_t>(at), e);
+                const LeafImage fresh = makeLeafImage(format, leaf, previous);
+                ASSERT_EQ(image.body, fresh.body) << "after " << leaf.entries.size() << " keys";
+                ASSERT_EQ(image.starts, fresh.starts);
+            }
+            EXPECT_GT(refused, 0) << "the leaf never filled";
+        }
+    }
+}
+
 TEST(NsxTreeRandom, ATreeLargerThanItsCacheForgetsPagesBetweenOperations) {
     MemoryFileSystem fs;
     auto file = fs.create("c.nsx", OpenMode::Exclusive);

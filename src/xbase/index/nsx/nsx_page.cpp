@@ -278,22 +278,76 @@ int leafEntryBytes(const PageFormat& format, const KeyEntry& entry, const std::s
     return static_cast<int>(encodeEntryAt(format, entry, previous, recnoWidth, scratch.data()));
 }
 
+LeafImage makeLeafImage(const PageFormat& format, const NsxNode& leaf,
+                        const std::optional<std::string>& previous) {
+    LeafBody coded = encodeLeafEntries(format, leaf.entries, previous, leaf.recnoWidth);
+    LeafImage image;
+    image.body = std::move(coded.bytes);
+    image.starts.reserve(coded.starts.size() + 1);
+    for (const std::size_t start : coded.starts)
+        image.starts.push_back(static_cast<std::uint32_t>(start - kLeafHeader));
+    image.after = previous;
+    image.width = leaf.recnoWidth;
+    return image;
+}
+
+bool insertIntoImage(const PageFormat& format, LeafImage& image,
+                     const std::vector<KeyEntry>& entries, std::size_t at, const KeyEntry& entry) {
+    thread_local std::vector<std::uint8_t> coded;
+    coded.resize(2 * maxEntryBytes(format));
+    const std::string* before =
+        at > 0 ? &entries[at - 1].key : (image.after ? &*image.after : nullptr);
+    const std::size_t n = entries.size();
+    // The new entry, then the one it pushes along, which is now coded after the new key.
+    const std::size_t first = encodeEntryAt(format, entry, before, image.width, coded.data());
+    std::size_t added = first;
+    if (at < n)
+        added += encodeEntryAt(format, entries[at], &entry.key, image.width, coded.data() + added);
+    const std::size_t from = at < n ? image.starts[at] : image.body.size();
+    const std::size_t to = at + 1 < n ? image.starts[at + 1] : image.body.size();
+    const std::size_t size = image.body.size() - (to - from) + added;
+    if (kLeafHeader + size > kPageSize)
+        return false;
+    const auto shift = static_cast<std::ptrdiff_t>(added) - static_cast<std::ptrdiff_t>(to - from);
+    if (shift > 0)
+        image.body.insert(image.body.begin() + static_cast<std::ptrdiff_t>(to),
+                          static_cast<std::size_t>(shift), 0);
+    else if (shift < 0)
+        image.body.erase(image.body.begin() + static_cast<std::ptrdiff_t>(to) + shift,
+                         image.body.begin() + static_cast<std::ptrdiff_t>(to));
+    std::memcpy(image.body.data() + from, coded.data(), added);
+    image.starts.insert(image.starts.begin() + static_cast<std::ptrdiff_t>(at),
+                        static_cast<std::uint32_t>(from));
+    if (at < n) {
+        image.starts[at + 1] = static_cast<std::uint32_t>(from + first);
+        for (std::size_t i = at + 2; i < image.starts.size(); ++i)
+            image.starts[i] = static_cast<std::uint32_t>(
+                static_cast<std::ptrdiff_t>(image.starts[i]) + shift);
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> leafPage(const LeafImage& image, bool isRoot) {
+    std::vector<std::uint8_t> page(kPageSize, 0);
+    page[0] = kLeafFlag | (isRoot ? kRootFlag : 0);
+    page[1] = static_cast<std::uint8_t>(image.width);
+    setLe(&page[2], static_cast<std::uint32_t>(image.starts.size()), 2);
+    setLe(&page[4], static_cast<std::uint32_t>(kLeafHeader + image.body.size()), 2);
+    std::copy(image.body.begin(), image.body.end(), page.begin() + kLeafHeader);
+    return page;
+}
+
 std::optional<std::vector<std::uint8_t>> encodePage(const PageFormat& format, const NsxNode& node,
                                                     bool isRoot,
                                                     const std::optional<std::string>& previous) {
+    if (node.leaf) {
+        const LeafImage image = makeLeafImage(format, node, previous);
+        if (kLeafHeader + image.body.size() > kPageSize)
+            return std::nullopt;
+        return leafPage(image, isRoot);
+    }
     std::vector<std::uint8_t> page(kPageSize, 0);
     const std::uint8_t rootBit = isRoot ? kRootFlag : 0;
-    if (node.leaf) {
-        const LeafBody body = encodeLeafEntries(format, node.entries, previous, node.recnoWidth);
-        if (kLeafHeader + body.bytes.size() > kPageSize)
-            return std::nullopt;
-        page[0] = kLeafFlag | rootBit;
-        page[1] = static_cast<std::uint8_t>(node.recnoWidth);
-        setLe(&page[2], static_cast<std::uint32_t>(node.entries.size()), 2);
-        setLe(&page[4], static_cast<std::uint32_t>(kLeafHeader + body.bytes.size()), 2);
-        std::copy(body.bytes.begin(), body.bytes.end(), page.begin() + kLeafHeader);
-        return page;
-    }
     if (node.entries.size() > branchCapacity(format.keyLength))
         return std::nullopt;
     const std::size_t L = static_cast<std::size_t>(format.keyLength);

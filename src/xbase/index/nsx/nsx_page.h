@@ -36,10 +36,6 @@ struct NsxNode {
     std::vector<KeyEntry> entries;
     std::vector<PageId> children;  // branches only: entries.size() + 1 pages
     int recnoWidth = 2;            // leaves only: bytes per record number, 1..4
-    // Leaves, for writers that keep them up to date: the bytes of the encoded entries when the
-    // first one is coded after `sizedAfter`; -1 when not known.
-    int bodyBytes = -1;
-    std::optional<std::string> sizedAfter;
 };
 
 // The key length and pad byte of one tag, plus the file name for error messages.
@@ -76,6 +72,25 @@ LeafBody encodeLeafEntries(const PageFormat& format, const std::vector<KeyEntry>
 // The bytes one leaf entry takes when coded after the key `previous` (nullptr: none).
 int leafEntryBytes(const PageFormat& format, const KeyEntry& entry, const std::string* previous,
                    int recnoWidth);
+
+// The coded entries of one leaf, kept next to its decoded node by a writer, so that an insert
+// recodes only the entry it adds and the one after it instead of the whole page.
+struct LeafImage {
+    std::vector<std::uint8_t> body;     // the coded entries, without the leaf header
+    std::vector<std::uint32_t> starts;  // where each entry starts in `body`
+    std::optional<std::string> after;   // the key the first entry is coded after
+    int width = 0;                      // record-number width
+};
+// The image of `leaf`'s entries coded after `previous`.
+LeafImage makeLeafImage(const PageFormat& format, const NsxNode& leaf,
+                        const std::optional<std::string>& previous);
+// Codes `entry` into `image` before entry `at` of `entries` (the leaf's entries, still without
+// it). Returns false, leaving the image as it was, when the leaf would no longer fit one page.
+// REQUIRES: the image is of `entries`, and `entry` needs no wider record number.
+bool insertIntoImage(const PageFormat& format, LeafImage& image,
+                     const std::vector<KeyEntry>& entries, std::size_t at, const KeyEntry& entry);
+// The page of a leaf whose entries `image` holds. REQUIRES: the body fits the page.
+std::vector<std::uint8_t> leafPage(const LeafImage& image, bool isRoot);
 
 // The page image of `node`, or nothing when it does not fit into one page. `isRoot` sets the
 // root bit of the page type.

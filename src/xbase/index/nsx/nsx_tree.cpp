@@ -59,6 +59,7 @@ const NsxNode& NsxTree::load(PageId page, const std::optional<std::string>& prev
 }
 
 void NsxTree::store(PageId page, NsxNode node, const std::optional<std::string>& previous) {
+    images_.erase(page);
     if (writeBack_) {
         // Coded when flushed, as it is now: after `previous`, with the root bit it has now.
         if (!node.leaf && node.entries.size() > branchCapacity(format_.keyLength))
@@ -70,10 +71,6 @@ void NsxTree::store(PageId page, NsxNode node, const std::optional<std::string>&
     auto bytes = encodePage(format_, node, page == root_, previous);
     if (!bytes)
         throw Error(format_.path, "internal error: an index page overflowed");
-    if (node.leaf) {
-        node.bodyBytes = ((*bytes)[4] | ((*bytes)[5] << 8)) - static_cast<int>(kLeafHeader);
-        node.sizedAfter = previous;
-    }
     put(page, std::move(*bytes));
     cache_[page] = std::move(node);
 }
@@ -84,20 +81,41 @@ void NsxTree::changedInPlace(PageId page, const std::optional<std::string>& prev
         return;
     }
     try {
-        auto bytes = encodePage(format_, cached(page), page == root_, previous);
+        auto bytes = pageOf(page, cached(page), page == root_, previous);
         if (!bytes)
             throw Error(format_.path, "internal error: an index page overflowed");
         put(page, std::move(*bytes));
     } catch (...) {
         // The page on disk is the old one: it is read again when next needed.
         cache_.erase(page);
+        images_.erase(page);
         throw;
     }
 }
 
+LeafImage& NsxTree::imageOf(PageId page, const NsxNode& leaf,
+                            const std::optional<std::string>& previous) {
+    auto [it, made] = images_.try_emplace(page);
+    LeafImage& image = it->second;
+    if (made || image.after != previous || image.width != leaf.recnoWidth ||
+        image.starts.size() != leaf.entries.size())
+        image = makeLeafImage(format_, leaf, previous);
+    return image;
+}
+
+std::optional<std::vector<std::uint8_t>> NsxTree::pageOf(
+    PageId page, const NsxNode& node, bool isRoot, const std::optional<std::string>& previous) {
+    const auto image = images_.find(page);
+    if (node.leaf && image != images_.end() && image->second.after == previous &&
+        image->second.width == node.recnoWidth &&
+        image->second.starts.size() == node.entries.size())
+        return leafPage(image->second, isRoot);
+    return encodePage(format_, node, isRoot, previous);
+}
+
 void NsxTree::flush() {
     for (const auto& [page, dirty] : dirty_) {
-        auto bytes = encodePage(format_, cached(page), dirty.root, dirty.previous);
+        auto bytes = pageOf(page, cached(page), dirty.root, dirty.previous);
         if (!bytes)
             throw Error(format_.path, "internal error: an index page overflowed");
         held_.put(page, std::move(*bytes));
@@ -117,6 +135,7 @@ void NsxTree::releasePage(PageId page) {
     dirty_.erase(page);
     held_.drop(page);
     cache_.erase(page);
+    images_.erase(page);
     allocator_.release(page);
 }
 
@@ -281,7 +300,7 @@ void NsxTree::releaseAll() {
     collect(root_, std::nullopt, 0, pages);
     for (PageId p : pages)
         releasePage(p);
-    cache_.clear();
+    forgetPages();
 }
 
 // ---- insert ----
@@ -324,52 +343,31 @@ bool NsxTree::insertEntry(const KeyEntry& entry) {
         return false;
     const int width = std::max(leaf.recnoWidth, recnoWidthFor(entry.recno));
     const std::optional<std::string>& previous = path.back().previous;
-    if (width == leaf.recnoWidth && (leaf.bodyBytes < 0 || leaf.sizedAfter != previous)) {
-        // A leaf read from the file is measured once as this engine codes it; inserts then
-        // only add what changes.
-        leaf.bodyBytes = static_cast<int>(
-            encodeLeafEntries(format_, leaf.entries, previous, width).bytes.size());
-        leaf.sizedAfter = previous;
-    }
-    int bodyBytes = -1;
-    if (leaf.bodyBytes >= 0 && width == leaf.recnoWidth && leaf.sizedAfter == previous) {
-        // Only the new entry and the one after it change their coding.
-        const std::string* before =
-            pos > 0 ? &leaf.entries[pos - 1].key : (previous ? &*previous : nullptr);
-        bodyBytes = leaf.bodyBytes + leafEntryBytes(format_, entry, before, width);
-        if (pos < leaf.entries.size()) {
-            bodyBytes += leafEntryBytes(format_, leaf.entries[pos], &entry.key, width) -
-                         leafEntryBytes(format_, leaf.entries[pos], before, width);
-        }
-    }
     const auto at = static_cast<std::ptrdiff_t>(pos);
-    if (bodyBytes >= 0 && kLeafHeader + static_cast<std::size_t>(bodyBytes) <= kPageSize) {
-        // The common case: the entry goes into the cached leaf without copying it.
-        leaf.entries.insert(leaf.entries.begin() + at, entry);
-        leaf.bodyBytes = bodyBytes;
-        changedInPlace(page, previous);
-        return true;
+    if (width == leaf.recnoWidth) {
+        // The common case: the entry goes into the cached leaf and its coded entries without
+        // copying or recoding the page.
+        LeafImage& image = imageOf(page, leaf, previous);
+        if (insertIntoImage(format_, image, leaf.entries, pos, entry)) {
+            leaf.entries.insert(leaf.entries.begin() + at, entry);
+            changedInPlace(page, previous);
+            return true;
+        }
     }
     NsxNode node = leaf;
     node.entries.insert(node.entries.begin() + at, entry);
     node.recnoWidth = width;
-    node.bodyBytes = bodyBytes;
     insertIntoLeaf(path, std::move(node));
     return true;
 }
 
 void NsxTree::insertIntoLeaf(std::vector<Step>& path, NsxNode node) {
     const Step step = path.back();
-    if (node.bodyBytes < 0 || node.sizedAfter != step.previous) {
-        node.bodyBytes = static_cast<int>(
-            encodeLeafEntries(format_, node.entries, step.previous, node.recnoWidth).bytes.size());
-        node.sizedAfter = step.previous;
-    }
-    if (kLeafHeader + static_cast<std::size_t>(node.bodyBytes) <= kPageSize) {
+    const LeafBody body = encodeLeafEntries(format_, node.entries, step.previous, node.recnoWidth);
+    if (kLeafHeader + body.bytes.size() <= kPageSize) {
         store(step.page, std::move(node), step.previous);
         return;
     }
-    const LeafBody body = encodeLeafEntries(format_, node.entries, step.previous, node.recnoWidth);
     const std::size_t n = node.entries.size();
     if (n < 3)
         throw Error(format_.path, "internal error: a leaf of fewer than three keys overflowed");
@@ -491,7 +489,6 @@ void NsxTree::eraseFromLeaf(std::vector<Step>& path, NsxNode node, std::size_t i
     const Step step = path.back();
     if (node.entries.size() > 1 || step.page == root_) {
         node.entries.erase(node.entries.begin() + static_cast<std::ptrdiff_t>(index));
-        node.bodyBytes = -1;
         store(step.page, std::move(node), step.previous);
         return;
     }

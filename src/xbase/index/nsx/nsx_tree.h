@@ -91,17 +91,31 @@ class NsxTree {
     // Forgets cached pages (after writing held ones).
     void dropCache() {
         flush();
-        cache_.clear();
+        forgetPages();
     }
     // Forgets cached pages and changes not yet written (the file went back to an older state).
     void discardCache() {
         dirty_.clear();
         held_.clear();
-        cache_.clear();
+        forgetPages();
     }
 
   private:
-    void trimCache() { trimPageCache(cache_, dirty_, cacheLimit_); }
+    void trimCache() {
+        const std::size_t before = cache_.size();
+        trimPageCache(cache_, dirty_, cacheLimit_);
+        if (cache_.size() != before)
+            images_.clear();
+    }
+    void forgetPages() {
+        cache_.clear();
+        images_.clear();
+    }
+    // The coded entries of a cached leaf, made when missing or no longer matching.
+    LeafImage& imageOf(PageId page, const NsxNode& leaf, const std::optional<std::string>& previous);
+    // The page to write for a cached node: from its leaf image when it has one.
+    std::optional<std::vector<std::uint8_t>> pageOf(PageId page, const NsxNode& node, bool isRoot,
+                                                    const std::optional<std::string>& previous);
     bool insertEntry(const KeyEntry& entry);
 
     struct Step {
@@ -146,6 +160,9 @@ class NsxTree {
     PageAllocator& allocator_;
     PageId root_;
     std::unordered_map<PageId, NsxNode> cache_;
+    // Leaves' coded entries as the last in-place insert left them (see LeafImage). Any other
+    // change of a page, and every drop of the cache, forgets its image.
+    std::unordered_map<PageId, LeafImage> images_;
     // Write-back: pages changed since the last flush, coded when flushed; each with the key its
     // first entry is coded after and whether it was the root when stored.
     struct Dirty {

@@ -134,7 +134,7 @@ void NsxTree::build(const SortedEntries& sorted, std::uint32_t maxRecno,
     writeBack_ = writeBack;
     if (!writeBack_)
         flush();
-    cache_.clear();
+    forgetPages();
     if (progress)
         progress(100);
 }
