@@ -21,13 +21,13 @@ std::uint64_t get(std::string_view in, std::size_t at, int bytes) {
     return value;
 }
 
-std::string record(std::uint8_t type, std::string_view payload) {
+std::string record(std::uint8_t type, std::string_view payload, std::uint32_t salt) {
     std::string out;
     out.reserve(payload.size() + 9);
     out.push_back(static_cast<char>(type));
     put(out, payload.size(), 4);
     out.append(payload);
-    put(out, crc32(out), 4);
+    put(out, crc32(out, salt), 4);
     return out;
 }
 
@@ -48,35 +48,42 @@ std::optional<std::string> getPath(std::string_view payload, std::size_t at) {
 
 }  // namespace
 
-std::string encodeFile(const FileEntry& entry) {
+std::string encodeHeader(std::uint32_t salt) {
+    std::string out(kJournalMagic);
+    put(out, salt, 4);
+    return out;
+}
+
+std::string encodeFile(const FileEntry& entry, std::uint32_t salt) {
     std::string payload;
     payload.push_back(entry.created ? 1 : 0);
     put(payload, entry.originalSize, 8);
     putPath(payload, entry.path);
-    return record(kFile, payload);
+    return record(kFile, payload, salt);
 }
 
-std::string encodeImage(std::uint32_t file, std::uint64_t offset, std::string_view bytes) {
+std::string encodeImage(std::uint32_t file, std::uint64_t offset, std::string_view bytes,
+                        std::uint32_t salt) {
     std::string out;
-    appendImage(out, file, offset, bytes);
+    appendImage(out, file, offset, bytes, salt);
     return out;
 }
 
-void appendImage(std::string& out, std::uint32_t file, std::uint64_t offset,
-                 std::string_view bytes) {
+void appendImage(std::string& out, std::uint32_t file, std::uint64_t offset, std::string_view bytes,
+                 std::uint32_t salt) {
     const std::size_t start = out.size();
     out.push_back(static_cast<char>(kImage));
     put(out, bytes.size() + 12, 4);
     put(out, file, 4);
     put(out, offset, 8);
     out.append(bytes);
-    put(out, crc32(std::string_view(out).substr(start)), 4);
+    put(out, crc32(std::string_view(out).substr(start), salt), 4);
 }
 
-std::string encodeLink(std::string_view path) {
+std::string encodeLink(std::string_view path, std::uint32_t salt) {
     std::string payload;
     putPath(payload, path);
-    return record(kLink, payload);
+    return record(kLink, payload, salt);
 }
 
 std::string encodeLinkFile(std::string_view journalPath) {
@@ -87,17 +94,24 @@ std::string encodeLinkFile(std::string_view journalPath) {
 }
 
 std::optional<Journal> parseJournal(std::string_view bytes) {
-    if (bytes.substr(0, kJournalMagic.size()) != kJournalMagic)
-        return std::nullopt;
-    Journal journal;
+    std::uint32_t salt = 0;
     std::size_t at = kJournalMagic.size();
+    if (bytes.substr(0, kJournalMagic.size()) == kJournalMagic) {
+        if (bytes.size() < at + 4)
+            return Journal{};
+        salt = static_cast<std::uint32_t>(get(bytes, at, 4));
+        at += 4;
+    } else if (bytes.substr(0, kJournalMagicV1.size()) != kJournalMagicV1) {
+        return std::nullopt;
+    }
+    Journal journal;
     while (bytes.size() >= at + 9) {
         const auto type = static_cast<std::uint8_t>(bytes[at]);
         const auto length = get(bytes, at + 1, 4);
         if (length > bytes.size() - at - 9)
             break;
         const auto n = static_cast<std::size_t>(length);
-        if (crc32(bytes.substr(at, 5 + n)) != get(bytes, at + 5 + n, 4))
+        if (crc32(bytes.substr(at, 5 + n), salt) != get(bytes, at + 5 + n, 4))
             break;
         const std::string_view payload = bytes.substr(at + 5, n);
         at += 9 + n;

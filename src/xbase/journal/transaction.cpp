@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::size_t kJournalChunk = 4u << 20;
 constexpr std::size_t kKeptBuffer = 1u << 20;
+// A journal file up to this size stays between transactions (see retireJournal).
+constexpr std::uint64_t kKeptJournal = 8u << 20;
 
 std::string upper(std::string text) {
     for (char& c : text) {
@@ -80,7 +82,8 @@ Transaction::Transaction(std::vector<Transactional*> members, TransactionOptions
     : members_(std::move(members)),
       options_(options),
       fs_(members_.empty() ? FileSystem::native() : members_.front()->transactionFileSystem()),
-      id_(randomId()) {
+      id_(randomId()),
+      saltSource_(std::random_device{}()) {
     if (members_.empty())
         throw Error("transaction", "a transaction needs at least one table");
     journalPath_ = withId(members_.front()->transactionPath(), id_);
@@ -174,9 +177,12 @@ void Transaction::writeJournal() {
         buffer.clear();
     };
     if (journalSize_ == 0) {
-        buffer.append(journal::kJournalMagic);
+        // A new salt for every transaction: what an earlier one left past our records is not
+        // read as ours.
+        salt_ = static_cast<std::uint32_t>(saltSource_());
+        buffer += journal::encodeHeader(salt_);
         for (const auto& link : links_)
-            buffer += journal::encodeLink(journal::relativeName(folder, link));
+            buffer += journal::encodeLink(journal::relativeName(folder, link), salt_);
         for (auto& e : files_)
             e.number = -1;
         described_ = 0;
@@ -186,7 +192,8 @@ void Transaction::writeJournal() {
     for (auto& e : files_) {
         if (e.number < 0 && e.overlay->touched()) {
             buffer += journal::encodeFile(
-                {journal::relativeName(folder, e.path), e.overlay->originalSize(), e.created});
+                {journal::relativeName(folder, e.path), e.overlay->originalSize(), e.created},
+                salt_);
             e.number = described_++;
         }
     }
@@ -200,7 +207,8 @@ void Transaction::writeJournal() {
                     std::min<std::uint64_t>(kJournalChunk, region.offset + region.length - at));
                 bytes.resize(n);
                 bytes.resize(overlay.readOriginal(at, bytes.data(), n));
-                journal::appendImage(buffer, static_cast<std::uint32_t>(e.number), at, bytes);
+                journal::appendImage(buffer, static_cast<std::uint32_t>(e.number), at, bytes,
+                                     salt_);
                 at += n;
                 if (buffer.size() >= kJournalChunk)
                     flush();
@@ -290,11 +298,7 @@ void Transaction::commit() {
             writeOut();
             if (options_.durability == Durability::Power)
                 syncWritten();
-            // The transaction is done once the journal no longer describes it.
-            journal_->truncate(0);
-            journalSize_ = 0;
-            if (options_.durability == Durability::Power)
-                journal_->sync();
+            retireJournal();
         }
     } catch (...) {
         try {
@@ -304,6 +308,21 @@ void Transaction::commit() {
         throw;
     }
     endTransaction();
+}
+
+void Transaction::retireJournal() {
+    // The transaction is over once the journal no longer starts with its magic. Wiping the
+    // magic keeps the file's length, which is cheaper to make durable than a new one and
+    // leaves the blocks for the next transaction; a journal that grew large is cut instead.
+    if (journalSize_ > kKeptJournal) {
+        journal_->truncate(0);
+    } else {
+        const std::string none(journal::kJournalMagic.size(), '\0');
+        journal_->writeAt(0, none.data(), none.size());
+    }
+    journalSize_ = 0;
+    if (options_.durability == Durability::Power)
+        journal_->sync();
 }
 
 void Transaction::restoreFromJournal() {
@@ -330,10 +349,7 @@ void Transaction::rollback() {
     try {
         if (journal_ && journalSize_ > 0) {
             restoreFromJournal();
-            journal_->truncate(0);
-            journalSize_ = 0;
-            if (options_.durability == Durability::Power)
-                journal_->sync();
+            retireJournal();
         }
     } catch (...) {
         failure = std::current_exception();

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,9 @@ class Transaction {
     void closeJournal() noexcept;
     void endTransaction();
     void restoreFromJournal();
+    // Ends the journal's description of the transaction (after its files are durable, or put
+    // back).
+    void retireJournal();
 
     std::vector<Transactional*> members_;
     TransactionOptions options_;
@@ -100,7 +104,9 @@ class Transaction {
     std::string id_;
     std::unique_ptr<File> journal_;
     std::uint64_t journalSize_ = 0;
-    int described_ = 0;  // file records in the journal
+    std::mt19937_64 saltSource_;
+    std::uint32_t salt_ = 0;  // of the journal being written
+    int described_ = 0;       // file records in the journal
     std::vector<std::filesystem::path> links_;
     std::vector<std::unique_ptr<File>> linkFiles_;
     std::vector<Enlisted> files_;

@@ -86,9 +86,91 @@ TEST_P(TransactionTest, JournalIsEmptyBetweenTransactionsAndGoesWithTheObject) {
         t->table().setText(3, "CHANGED");
         txn.commit();
         ASSERT_EQ(journals(), 1u);
-        EXPECT_EQ(fs.contents(txn.journalPath()), "");
+        EXPECT_FALSE(journal::parseJournal(fs.contents(txn.journalPath())))
+            << "the journal still describes a transaction";
     }
     EXPECT_EQ(journals(), 0u);
+}
+
+// A journal file is reused: a shorter journal written over a longer one leaves the longer one's
+// records behind it. When they happen to start right where the new ones end, only the salt
+// tells them apart.
+TEST(JournalRecords, RecordsOfAnEarlierJournalPastTheNewOnesAreNotRead) {
+    const std::string image(512, 'x');
+    auto journalOf = [&](std::uint32_t salt, int images) {
+        std::string bytes =
+            journal::encodeHeader(salt) + journal::encodeFile({"T.DBF", 4096, false}, salt);
+        for (int i = 0; i < images; ++i)
+            bytes += journal::encodeImage(0, 512u * static_cast<unsigned>(i), image, salt);
+        return bytes;
+    };
+    std::string file = journalOf(1, 3);
+    const std::string shorter = journalOf(2, 1);
+    file.replace(0, shorter.size(), shorter);
+    const auto parsed = journal::parseJournal(file);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->images.size(), 1u);
+
+    // A wiped magic: nothing to roll back. A journal of the first version is still read.
+    std::string wiped = journalOf(3, 2);
+    wiped.replace(0, journal::kJournalMagic.size(), journal::kJournalMagic.size(), '\0');
+    EXPECT_FALSE(journal::parseJournal(wiped));
+    std::string first(journal::kJournalMagicV1);
+    first += journal::encodeFile({"T.DBF", 4096, false}, 0) + journal::encodeImage(0, 0, image, 0);
+    const auto old = journal::parseJournal(first);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->images.size(), 1u);
+}
+
+// One journal file serves a transaction object's transactions in turn: a crash anywhere in a
+// small transaction that follows a large one leaves the books before or after the small one.
+TEST_P(TransactionTest, CrashInASmallTransactionAfterALargeOneLeavesOneOfTheTwoStates) {
+    makeDocs(fs, "/books", kind(), 30);
+    // Returns the writes of the small transaction; `crashAt` (when given) drops its writes
+    // after that many.
+    auto run = [&](MemoryFileSystem& base, std::optional<std::uint64_t> crashAt, Contents* before,
+                   Contents* after) {
+        for (const auto& name : fs.list("/books"))
+            base.setContents("/books/" + name, fs.contents("/books/" + name));
+        FaultFileSystem faulty(base);
+        auto t = open(faulty);
+        std::mt19937 rng(5);
+        Transaction txn({t.get()}, {Durability::Power, 64u << 20});
+        txn.begin();
+        for (int i = 0; i < 12; ++i)
+            randomChanges(*t, rng, true, i);
+        txn.commit();
+        if (before)
+            *before = contents(*t);
+        faulty.reset();
+        if (crashAt)
+            faulty.crashAfter(*crashAt);
+        try {
+            txn.begin();
+            t->table().go(1);
+            t->table().setText(3, "SMALL");
+            if (after)
+                *after = contents(*t);
+            txn.commit();
+        } catch (const Error&) {
+        }
+        return faulty.writeCount();
+    };
+    Contents before, after;
+    MemoryFileSystem whole;
+    const std::uint64_t writes = run(whole, std::nullopt, &before, &after);
+    ASSERT_NE(before, after);
+    for (std::uint64_t n = 0; n <= writes; ++n) {
+        SCOPED_TRACE("crash after write " + std::to_string(n));
+        MemoryFileSystem base;
+        run(base, n, nullptr, nullptr);
+        auto t = open(base);
+        const Contents now = contents(*t);
+        EXPECT_TRUE(now == before || now == after);
+        expectIndexesFresh(*t);
+        if (::testing::Test::HasFailure())
+            break;
+    }
 }
 
 // A crash at each write of a commit: the dropped writes never happen. Reopening must find the

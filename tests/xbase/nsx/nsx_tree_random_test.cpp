@@ -176,8 +176,8 @@ TEST(NsxLeafImage, InsertsMatchAFreshCodingOfTheLeaf) {
             NsxNode leaf;
             leaf.recnoWidth = recnoWidthFor(p.maxRecno);
             const std::optional<std::string> previous =
-                after ? std::optional<std::string>(std::string(
-                            static_cast<std::size_t>(p.keyLength), 'A'))
+                after ? std::optional<std::string>(
+                            std::string(static_cast<std::size_t>(p.keyLength), 'A'))
                       : std::nullopt;
             LeafImage image = makeLeafImage(format, leaf, previous);
             int refused = 0;

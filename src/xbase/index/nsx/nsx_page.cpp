@@ -321,8 +321,8 @@ bool insertIntoImage(const PageFormat& format, LeafImage& image,
     if (at < n) {
         image.starts[at + 1] = static_cast<std::uint32_t>(from + first);
         for (std::size_t i = at + 2; i < image.starts.size(); ++i)
-            image.starts[i] = static_cast<std::uint32_t>(
-                static_cast<std::ptrdiff_t>(image.starts[i]) + shift);
+            image.starts[i] =
+                static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(image.starts[i]) + shift);
     }
     return true;
 }

@@ -112,7 +112,8 @@ class NsxTree {
         images_.clear();
     }
     // The coded entries of a cached leaf, made when missing or no longer matching.
-    LeafImage& imageOf(PageId page, const NsxNode& leaf, const std::optional<std::string>& previous);
+    LeafImage& imageOf(PageId page, const NsxNode& leaf,
+                       const std::optional<std::string>& previous);
     // The page to write for a cached node: from its leaf image when it has one.
     std::optional<std::vector<std::uint8_t>> pageOf(PageId page, const NsxNode& node, bool isRoot,
                                                     const std::optional<std::string>& previous);
