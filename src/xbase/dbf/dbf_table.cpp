@@ -163,23 +163,14 @@ void DbfTable::close() {
 
 void DbfTable::readHeader() {
     header_ = readDbfHeader(*file_);
-    fieldNumbers_.clear();
-    for (std::size_t i = 0; i < header_.fields.size(); ++i)
-        fieldNumbers_.emplace(header_.fields[i].name, static_cast<int>(i) + 1);
+    std::vector<std::string_view> names;
+    for (const auto& field : header_.fields)
+        names.push_back(field.name);
+    fieldNumbers_.assign(names);
 }
 
 int DbfTable::fieldPos(std::string_view name) const {
-    // Called by name for every field of every record a caller reads or writes: the upper-case
-    // name is made on the stack, not in a new string.
-    char upper[16];
-    if (name.size() > sizeof upper)
-        return 0;  // longer than any field name
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    const auto found = fieldNumbers_.find(std::string_view(upper, name.size()));
-    return found == fieldNumbers_.end() ? 0 : found->second;
+    return fieldNumbers_.find(name);
 }
 
 void DbfTable::noSuchField(int field) const {

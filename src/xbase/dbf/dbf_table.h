@@ -30,6 +30,7 @@
 #include "xbase/codepage/codepage.h"
 #include "xbase/date.h"
 #include "xbase/dbf/dbf_header.h"
+#include "xbase/dbf/field_lookup.h"
 #include "xbase/dbf/record_cipher.h"
 #include "xbase/file.h"
 #include "xbase/journal/transactional.h"
@@ -307,14 +308,7 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
     DbfHeader header_;
     // Field numbers by upper-case name, made again whenever the header is read: importers look
     // fields up by name for every record they copy.
-    // Looked up by a string_view without making a string.
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-    std::unordered_map<std::string, int, NameHash, std::equal_to<>> fieldNumbers_;
+    FieldLookup fieldNumbers_;
     bool writable_ = true;  // false when fields of unwritable types are present
     bool autoIncrement_ = false;
     std::uint32_t count_ = 0;
