@@ -5,6 +5,7 @@
 
 #include "xbase/error.h"
 #include "xbase/index/cdx/cdx_bytes.h"
+#include "xbase/index/common_prefix.h"
 
 namespace xbase {
 
@@ -80,14 +81,14 @@ int CdxPageCodec::trailing(const std::string& key) const {
 }
 
 int CdxPageCodec::storedBytes(const std::string* previous, const std::string& key) const {
-    const int trl = trailing(key);
+    return storedBytes(previous, key, trailing(key));
+}
+
+int CdxPageCodec::storedBytes(const std::string* previous, const std::string& key, int trl) const {
     int dup = 0;
     if (previous != nullptr) {
-        const int limit = keyLength_ - trl;
-        while (dup < limit &&
-               (*previous)[static_cast<std::size_t>(dup)] == key[static_cast<std::size_t>(dup)]) {
-            ++dup;
-        }
+        dup = static_cast<int>(
+            commonPrefix(previous->data(), key.data(), static_cast<std::size_t>(keyLength_ - trl)));
     }
     return keyLength_ - trl - dup;
 }
@@ -246,7 +247,7 @@ void CdxPageCodec::encodeLeaf(const Node& node, std::vector<std::uint8_t>& out) 
     for (std::size_t i = 0; i < node.entries.size(); ++i) {
         const std::string& key = node.entries[i].key;
         const int trl = trailing(key);
-        const int fresh = storedBytes(previous, key);
+        const int fresh = storedBytes(previous, key, trl);
         const int dup = keyLength_ - trl - fresh;
         pos -= fresh;
         std::copy_n(key.data() + dup, fresh, p + pos);

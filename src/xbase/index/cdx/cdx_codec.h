@@ -34,6 +34,8 @@ class CdxPageCodec : public PageCodec {
     int entryBytes(std::uint32_t maxRecno) const;
     // Key bytes a leaf stores for `key` after `previous` (nullptr for the page's first key).
     int storedBytes(const std::string* previous, const std::string& key) const;
+    // The same, for a key whose trailing pad bytes (`trl`) are known.
+    int storedBytes(const std::string* previous, const std::string& key, int trl) const;
     int keyLength() const { return keyLength_; }
     char padByte() const { return pad_; }
 

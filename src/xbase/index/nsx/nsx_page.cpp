@@ -1,11 +1,11 @@
 #include "xbase/index/nsx/nsx_page.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string_view>
 
 #include "xbase/error.h"
+#include "xbase/index/common_prefix.h"
 
 namespace xbase::nsx {
 
@@ -176,23 +176,6 @@ std::size_t encodeRunsAt(std::string_view c, std::uint8_t* out) {
         }
     }
     return static_cast<std::size_t>(p - out);
-}
-
-// How many leading bytes `a` and `b` (n bytes each) share, compared a word at a time.
-std::size_t commonPrefix(const char* a, const char* b, std::size_t n) {
-    std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t x, y;
-            std::memcpy(&x, a + i, 8);
-            std::memcpy(&y, b + i, 8);
-            if (x != y)
-                return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
-        }
-    }
-    while (i < n && a[i] == b[i])
-        ++i;
-    return i;
 }
 
 // The most bytes one leaf entry can take: record number, two size bytes, and a key whose
