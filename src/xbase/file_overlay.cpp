@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -15,6 +16,39 @@ constexpr std::uint64_t kNoCut = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t B = FileOverlay::kBlockSize;
 constexpr std::size_t kMostPerWrite = 1 << 20;
 constexpr std::uint64_t kJoinedReadBlocks = 8;
+
+// Blocks a transaction let go of, for the next ones: a commit holds hundreds of them, and
+// taking them from here instead of the allocator saves an allocation and a free each.
+constexpr std::size_t kMostSpareBlocks = 4096;
+
+std::vector<std::string>& spareBlocks() {
+    thread_local std::vector<std::string> spare;
+    return spare;
+}
+
+// A block of B bytes whose content is undefined.
+std::string newBlock() {
+    auto& spare = spareBlocks();
+    if (spare.empty())
+        return std::string(B, '\0');
+    std::string block = std::move(spare.back());
+    spare.pop_back();
+    return block;
+}
+
+void recycle(std::string&& block) {
+    auto& spare = spareBlocks();
+    if (spare.size() < kMostSpareBlocks && block.size() == B)
+        spare.push_back(std::move(block));
+}
+
+// Erases [from, to) of a map of blocks, keeping the blocks for later.
+template <typename Map>
+void recycleRange(Map& blocks, typename Map::iterator from, typename Map::iterator to) {
+    for (auto it = from; it != to; ++it)
+        recycle(std::move(it->second));
+    blocks.erase(from, to);
+}
 
 }  // namespace
 
@@ -36,6 +70,8 @@ void FileOverlay::touch() {
 
 FileOverlay::~FileOverlay() {
     detach();
+    recycleRange(blocks_, blocks_.begin(), blocks_.end());
+    recycleRange(originals_, originals_.begin(), originals_.end());
 }
 
 void FileOverlay::detach() {
@@ -59,14 +95,17 @@ std::string& FileOverlay::blockFor(std::uint64_t index, const char* stored) {
     auto it = blocks_.find(index);
     if (it != blocks_.end())
         return it->second;
-    std::string block(B, '\0');
+    std::string block = newBlock();
     if (stored != nullptr)
         std::memcpy(block.data(), stored, B);
     else
         readStoredRange(index * B, block.data(), B);
     // While nothing was cut, what was just read is the original: the journal will want it.
-    if (cutAt_ == kNoCut && index * B < originalSize_ && !journaled_.count(index))
-        originals_.emplace(index, block);
+    if (cutAt_ == kNoCut && index * B < originalSize_ && !journaled_.count(index)) {
+        std::string original = newBlock();
+        std::memcpy(original.data(), block.data(), B);
+        originals_.emplace(index, std::move(original));
+    }
     return blocks_.emplace(index, std::move(block)).first->second;
 }
 
@@ -133,7 +172,7 @@ void FileOverlay::truncate(std::uint64_t size) {
     touch();
     if (size < size_) {
         const std::uint64_t firstGone = (size + B - 1) / B;
-        blocks_.erase(blocks_.lower_bound(firstGone), blocks_.end());
+        recycleRange(blocks_, blocks_.lower_bound(firstGone), blocks_.end());
         if (size % B != 0) {
             auto it = blocks_.find(size / B);
             if (it != blocks_.end())
@@ -228,7 +267,8 @@ void FileOverlay::markJournaled(const std::vector<Region>& regions) {
     for (const Region& r : regions) {
         for (std::uint64_t index = r.offset / B; index * B < r.offset + r.length; ++index) {
             journaled_.insert(index);
-            originals_.erase(index);
+            if (const auto kept = originals_.find(index); kept != originals_.end())
+                recycleRange(originals_, kept, std::next(kept));
         }
     }
 }
@@ -295,13 +335,13 @@ void FileOverlay::apply() {
         file_.doTruncate(size_);
         storedSize_ = size_;
     }
-    blocks_.clear();
+    recycleRange(blocks_, blocks_.begin(), blocks_.end());
     cutAt_ = kNoCut;
 }
 
 void FileOverlay::discard() {
-    blocks_.clear();
-    originals_.clear();
+    recycleRange(blocks_, blocks_.begin(), blocks_.end());
+    recycleRange(originals_, originals_.begin(), originals_.end());
     cutAt_ = kNoCut;
     touched_ = false;
 }
