@@ -50,6 +50,13 @@ std::optional<std::string> writeOut(xbase::FileSystem& fs, const fs::path& spool
     if (!file->tryLock(kRunLogOwnerLock, 1, true))
         return std::nullopt;
     std::string bytes = readAll(*file);
+    if (bytes.find("\r\n") == std::string::npos) {
+        // Stopped before its first line was whole: it names no run and holds no line, so it
+        // goes. The lock stays held while it goes, so a run that has just made it notices
+        // (RunLogSpool makes its file again).
+        fs.remove(spool);
+        return std::nullopt;
+    }
     if (!spoolOf(bytes, companyFolder))
         return std::nullopt;
     const std::string closing = std::string(kInterruptedLine) + "\r\n";

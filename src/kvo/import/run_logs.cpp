@@ -1,6 +1,10 @@
 #include "kvo/import/run_logs.h"
 
+#include <chrono>
+#include <thread>
+
 #include "xbase/codepage/codepage.h"
+#include "xbase/error.h"
 
 namespace kvo {
 
@@ -81,8 +85,19 @@ void RunLogSpool::flush() {
             path_ = wanted.parent_path() / (wanted.stem().string() + "_" + std::to_string(n) +
                                             wanted.extension().string());
         }
-        file_ = fs_.create(path_, xbase::OpenMode::ReadWrite);
-        file_->tryLock(kRunLogOwnerLock, 1, true);
+        // Another run's search for stopped runs removes a spool that holds no whole line yet
+        // and that nobody holds, and may come upon ours between its making and our lock. It
+        // holds the lock while it removes the file: once we hold the lock, the file is ours
+        // if it still has its name; else it is made again.
+        for (int attempt = 1; !file_; ++attempt) {
+            auto made = fs_.create(path_, xbase::OpenMode::ReadWrite);
+            if (made->tryLock(kRunLogOwnerLock, 1, true) && fs_.find(path_))
+                file_ = std::move(made);
+            else if (attempt >= 100)
+                throw xbase::Error(path_.string(), "cannot hold the run log spool");
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     if (buffer_.empty())
         return;

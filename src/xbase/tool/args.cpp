@@ -27,7 +27,10 @@ std::optional<IndexKind> kindOfIndexOption(const Args& args) {
 // SMT memo files belong to NSX tables, and so does a structural index that exists only as
 // .NSX; everything else is taken as the FoxPro kind.
 LockFamily probeFamily(const std::string& table, CodePage codePage) {
-    auto probe = DbfTable::open(table, DbfOptions{codePage, OpenMode::ReadOnly});
+    DbfOptions options;
+    options.codePage = codePage;
+    options.mode = OpenMode::ReadOnly;
+    auto probe = DbfTable::open(table, options);
     if (probe->header().version() == 0xE5)
         return LockFamily::Nsx;
     if ((probe->header().flags() & 0x01) != 0) {

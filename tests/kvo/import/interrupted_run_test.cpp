@@ -109,6 +109,21 @@ TEST_F(InterruptedRunTest, LeavesLiveRunsAndOtherCompaniesAndNamesUnfinishedTabl
     EXPECT_TRUE(findInterruptedRun(fs, "/logs", "NIC24.P", {}).notes().empty());
 }
 
+// A run stopped between making its spool and writing its first line leaves a spool that names
+// no run: it goes, unless a live run holds it.
+TEST_F(InterruptedRunTest, RemovesASpoolStoppedBeforeItsFirstLine) {
+    write("/logs/PRENOS_20240315143005.part", "");
+    write("/logs/PRENOS_20240315143006.part", "Dodajanje podatkov za upo");
+    auto live = fs.create("/logs/PRENOS_20240315150000.part", xbase::OpenMode::ReadWrite);
+    ASSERT_TRUE(live->tryLock(kRunLogOwnerLock, 1, true));
+
+    EXPECT_FALSE(find().found());
+    EXPECT_FALSE(fs.find("/logs/PRENOS_20240315143005.part"));
+    EXPECT_FALSE(fs.find("/logs/PRENOS_20240315143006.part"));
+    EXPECT_TRUE(fs.find("/logs/PRENOS_20240315150000.part"));
+    EXPECT_FALSE(fs.find("/logs/PRENOS_20240315143005.log"));
+}
+
 TEST_F(InterruptedRunTest, RemovesSettingsTemporariesAStoppedSaveLeft) {
     write("/area/ABC24.P/kvoini.dbf", "[Setup]\r\n");
     write("/area/ABC24.P/kvoini.dbf.0123abcd.tmp", "[Setup]\r\nDDV2013=1\r\n");

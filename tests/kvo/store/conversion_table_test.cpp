@@ -126,9 +126,9 @@ TEST_P(ConversionTableTest, CachesRoundTripThroughTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, ConversionTableTest,
-                         ::testing::Values(IndexKind::Cdx, IndexKind::Nsx), [](const auto& info) {
-                             return info.param == IndexKind::Cdx ? std::string("Cdx")
-                                                                 : std::string("Nsx");
+                         ::testing::Values(IndexKind::Cdx, IndexKind::Nsx), [](const auto& param) {
+                             return param.param == IndexKind::Cdx ? std::string("Cdx")
+                                                                  : std::string("Nsx");
                          });
 
 }  // namespace
