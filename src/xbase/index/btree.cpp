@@ -106,11 +106,10 @@ void BTree::flush() {
     if (dirty_.empty()) {
         return;
     }
+    // The buffer writes the pages in file order, whatever order they come in.
     PageWriteBuffer out(file_);
     std::vector<std::uint8_t> bytes;
-    std::vector<PageId> pages(dirty_.begin(), dirty_.end());
-    std::sort(pages.begin(), pages.end());
-    for (const PageId page : pages) {
+    for (const PageId page : dirty_) {
         codec_.encode(cache_.at(page), page == root_, bytes);
         out.put(page, bytes);
     }

@@ -185,8 +185,7 @@ std::size_t maxEntryBytes(const PageFormat& f) {
 }
 
 // Codes one leaf entry at `out` (room for maxEntryBytes()); returns the bytes written. `prev`
-// is the key before this entry, nullptr when there is none. Leaves are coded in full at every
-// write of a page, so this works on raw bytes.
+// is the key before this entry, nullptr when there is none.
 std::size_t encodeEntryAt(const PageFormat& f, const KeyEntry& e, const std::string* prev,
                           int width, std::uint8_t* out) {
     const std::size_t L = static_cast<std::size_t>(f.keyLength);
@@ -235,25 +234,6 @@ NsxNode decodePage(const PageFormat& format, PageId page, const std::vector<std:
     return LeafReader(format, page, bytes).read(previous);
 }
 
-LeafBody encodeLeafEntries(const PageFormat& format, const std::vector<KeyEntry>& entries,
-                           const std::optional<std::string>& previous, int recnoWidth) {
-    LeafBody body;
-    const std::size_t most = maxEntryBytes(format);
-    body.bytes.resize(std::max(kPageSize, most));
-    body.starts.reserve(entries.size());
-    std::size_t used = 0;
-    const std::string* prev = previous ? &*previous : nullptr;
-    for (const auto& e : entries) {
-        body.starts.push_back(kLeafHeader + used);
-        if (body.bytes.size() < used + most)
-            body.bytes.resize(2 * (used + most));
-        used += encodeEntryAt(format, e, prev, recnoWidth, body.bytes.data() + used);
-        prev = &e.key;
-    }
-    body.bytes.resize(used);
-    return body;
-}
-
 int leafEntryBytes(const PageFormat& format, const KeyEntry& entry, const std::string* previous,
                    int recnoWidth) {
     thread_local std::vector<std::uint8_t> scratch;
@@ -263,14 +243,22 @@ int leafEntryBytes(const PageFormat& format, const KeyEntry& entry, const std::s
 
 LeafImage makeLeafImage(const PageFormat& format, const NsxNode& leaf,
                         const std::optional<std::string>& previous) {
-    LeafBody coded = encodeLeafEntries(format, leaf.entries, previous, leaf.recnoWidth);
     LeafImage image;
-    image.body = std::move(coded.bytes);
-    image.starts.reserve(coded.starts.size() + 1);
-    for (const std::size_t start : coded.starts)
-        image.starts.push_back(static_cast<std::uint32_t>(start - kLeafHeader));
     image.after = previous;
     image.width = leaf.recnoWidth;
+    const std::size_t most = maxEntryBytes(format);
+    image.body.resize(std::max(kPageSize, most));
+    image.starts.reserve(leaf.entries.size());
+    std::size_t used = 0;
+    const std::string* prev = previous ? &*previous : nullptr;
+    for (const auto& e : leaf.entries) {
+        image.starts.push_back(static_cast<std::uint32_t>(used));
+        if (image.body.size() < used + most)
+            image.body.resize(2 * (used + most));
+        used += encodeEntryAt(format, e, prev, image.width, image.body.data() + used);
+        prev = &e.key;
+    }
+    image.body.resize(used);
     return image;
 }
 

@@ -61,20 +61,13 @@ int recnoWidthFor(std::uint32_t recno);
 NsxNode decodePage(const PageFormat& format, PageId page, const std::vector<std::uint8_t>& bytes,
                    const std::optional<std::string>& previous);
 
-// The encoded leaf entries (without the 6-byte header) and the offset in the page at which
-// each entry starts. Entries are compressed in order starting from `previous`.
-struct LeafBody {
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::size_t> starts;
-};
-LeafBody encodeLeafEntries(const PageFormat& format, const std::vector<KeyEntry>& entries,
-                           const std::optional<std::string>& previous, int recnoWidth);
 // The bytes one leaf entry takes when coded after the key `previous` (nullptr: none).
 int leafEntryBytes(const PageFormat& format, const KeyEntry& entry, const std::string* previous,
                    int recnoWidth);
 
-// The coded entries of one leaf, kept next to its decoded node by a writer, so that an insert
-// recodes only the entry it adds and the one after it instead of the whole page.
+// The coded entries of one leaf (entries compressed in order starting from `after`). A writer
+// keeps one next to a cached leaf, so that an insert recodes only the entry it adds and the one
+// after it instead of the whole page.
 struct LeafImage {
     std::vector<std::uint8_t> body;     // the coded entries, without the leaf header
     std::vector<std::uint32_t> starts;  // where each entry starts in `body`

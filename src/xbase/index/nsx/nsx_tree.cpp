@@ -363,8 +363,8 @@ bool NsxTree::insertEntry(const KeyEntry& entry) {
 
 void NsxTree::insertIntoLeaf(std::vector<Step>& path, NsxNode node) {
     const Step step = path.back();
-    const LeafBody body = encodeLeafEntries(format_, node.entries, step.previous, node.recnoWidth);
-    if (kLeafHeader + body.bytes.size() <= kPageSize) {
+    const LeafImage coded = makeLeafImage(format_, node, step.previous);
+    if (kLeafHeader + coded.body.size() <= kPageSize) {
         store(step.page, std::move(node), step.previous);
         return;
     }
@@ -372,7 +372,7 @@ void NsxTree::insertIntoLeaf(std::vector<Step>& path, NsxNode node) {
     if (n < 3)
         throw Error(format_.path, "internal error: a leaf of fewer than three keys overflowed");
     std::size_t s = 0;
-    while (s < n && body.starts[s] < kLeafSplitOffset)
+    while (s < n && kLeafHeader + coded.starts[s] < kLeafSplitOffset)
         ++s;
     s = std::clamp<std::size_t>(s, 1, n - 2);
     NsxNode left, right;
