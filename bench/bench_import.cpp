@@ -10,6 +10,7 @@
 
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -149,25 +150,44 @@ void appendStatementLines(const fs::path& knzrFile, std::uint32_t count, xbase::
     finish(*knzr);
 }
 
-// Remembers when each kind's run-log header was shown, so that each kind gets its own time.
+// Processor seconds this process has used, in all its threads.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Remembers when each kind's run-log header was shown, so that each kind gets its own time,
+// elapsed and on the processor (the second varies less with what else the machine does).
 class TimingUi : public ScriptedUi {
   public:
+    struct Mark {
+        std::string header;
+        Clock::time_point at;
+        double cpu = 0;
+    };
+    struct Span {
+        double seconds = 0;
+        double cpuSeconds = 0;
+    };
+
     void appendLog(const std::string& line) override {
         if (line.rfind("Prenos ", 0) == 0)
-            headers.emplace_back(line, Clock::now());
+            marks.push_back({line, Clock::now(), cpuSeconds()});
         ScriptedUi::appendLog(line);
     }
-    // The seconds from `header` to the next header (or to `end`).
-    double secondsOf(const std::string& header, Clock::time_point end) const {
-        for (std::size_t i = 0; i < headers.size(); ++i) {
-            if (headers[i].first == header) {
-                const auto until = i + 1 < headers.size() ? headers[i + 1].second : end;
-                return std::chrono::duration<double>(until - headers[i].second).count();
+    // The time from `header` to the next header (or to `end`).
+    Span spanOf(const std::string& header, const Mark& end) const {
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            if (marks[i].header == header) {
+                const Mark& until = i + 1 < marks.size() ? marks[i + 1] : end;
+                return {std::chrono::duration<double>(until.at - marks[i].at).count(),
+                        until.cpu - marks[i].cpu};
             }
         }
-        return 0;
+        return {};
     }
-    std::vector<std::pair<std::string, Clock::time_point>> headers;
+    std::vector<Mark> marks;
 };
 
 // The peak resident size of this process in KiB since the last reset.
@@ -268,23 +288,28 @@ int main(int argc, char** argv) {
     const long before = peakKiB();
     start = Clock::now();
     run.addingPhase();
-    const auto end = Clock::now();
+    const TimingUi::Mark end{"", Clock::now(), cpuSeconds()};
     const double took = seconds(start);
     const int added = session.run.counters[kInvoicesAdded];
     const int received = session.run.counters[kCostsAdded];
     const int lines = session.run.counters[kBankItemsAdded];
-    const double invoiceSeconds = ui.secondsOf("Prenos izdanih računov", end);
-    const double receivedSeconds = ui.secondsOf("Prenos prejetih faktur", end);
-    const double statementSeconds = ui.secondsOf("Prenos podatkov o žiro računih", end);
+    const TimingUi::Span invoiceSpan = ui.spanOf("Prenos izdanih računov", end);
+    const TimingUi::Span receivedSpan = ui.spanOf("Prenos prejetih faktur", end);
+    const TimingUi::Span statementSpan = ui.spanOf("Prenos podatkov o žiro računih", end);
     std::printf(
         "adding phase: %.1f s; peak memory %ld KiB at the start, %ld KiB during (+%ld KiB)\n", took,
         before, peakKiB(), peakKiB() - before);
-    std::printf("  issued invoices: %d in %.1f s = %.0f invoices/s (%.0f lines/s)\n", added,
-                invoiceSeconds, added / invoiceSeconds, added * kLinesPerInvoice / invoiceSeconds);
-    std::printf("  received invoices: %d in %.1f s = %.0f invoices/s\n", received, receivedSeconds,
-                received / receivedSeconds);
-    std::printf("  bank statement lines: %d in %.1f s = %.0f lines/s\n", lines, statementSeconds,
-                lines / statementSeconds);
+    const auto report = [](const char* what, int count, const TimingUi::Span& span,
+                           const char* unit, int linesEach) {
+        std::printf("  %s: %d in %.1f s = %.0f %s/s", what, count, span.seconds,
+                    count / span.seconds, unit);
+        if (linesEach > 0)
+            std::printf(" (%.0f lines/s)", count * linesEach / span.seconds);
+        std::printf("; %.0f %s per processor second\n", count / span.cpuSeconds, unit);
+    };
+    report("issued invoices", added, invoiceSpan, "invoices", kLinesPerInvoice);
+    report("received invoices", received, receivedSpan, "invoices", 0);
+    report("bank statement lines", lines, statementSpan, "lines", 0);
     std::printf("  error lines: %zu%s%s\n", session.run.errors.size(),
                 session.run.errors.empty() ? "" : ", the first: ",
                 session.run.errors.empty() ? "" : session.run.errors.front().c_str());

@@ -7,7 +7,9 @@
 // to one of another rate shows as a difference. Without the client's MATE there are no rates
 // to compare and no VAT sums.
 //
-// One per importer; it reads the rates when made and keeps nothing of the tables.
+// One per importer; it reads the rates when made and keeps nothing of the tables but, for each
+// table and set of fields it summed, the field numbers (tables keep their fields while a run
+// has them open).
 
 #include <map>
 #include <string>
@@ -20,6 +22,8 @@
 namespace kvo {
 
 struct AmountFields {
+    bool operator==(const AmountFields&) const = default;
+
     std::vector<std::string> amounts;  // summed as they are, each under its own name
     // When all three are named: quantity × price per tariff ("osnova T") and its VAT ("DDV T").
     std::string quantity;
@@ -51,10 +55,30 @@ class TotalsReader {
     using Rates = std::map<std::string, double>;
     static Rates readRates(xbase::IndexedTable& mate);
 
+    // The field numbers of one AmountFields in one table (0: the table lacks the field).
+    struct Positions {
+        const xbase::DbfTable* table = nullptr;
+        AmountFields fields;
+        std::vector<int> amounts;
+        int quantity = 0;
+        int price = 0;
+        int tariff = 0;
+    };
+    // What a side's tariff sums under: the figure names and the VAT rate.
+    struct TariffFigures {
+        std::string base;  // "osnova 9981"
+        std::string vat;   // "DDV 9981"
+        double rate = 0;
+    };
+    const Positions& positionsOf(const xbase::DbfTable& record, const AmountFields& fields) const;
+    const TariffFigures& figuresOf(TotalsSide side, const std::string& own) const;
+
     VatMaterials vat_;
     bool rates_ = false;  // the client's MATE was there: VAT is summed
     Rates packageRates_;
     Rates bookRates_;
+    mutable std::vector<Positions> positions_;
+    mutable std::map<std::pair<TotalsSide, std::string>, TariffFigures> figures_;
 };
 
 }  // namespace kvo

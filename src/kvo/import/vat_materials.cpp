@@ -300,6 +300,20 @@ std::string VatMaterials::cnvmmm(std::string_view tariff, std::string& text) con
 }
 
 std::string VatMaterials::cnvmate(std::string_view material, std::string_view tariff) {
+    std::string key;
+    key.reserve(material.size() + 1 + tariff.size());
+    key.append(material).push_back('\x01');
+    key.append(tariff);
+    if (const auto it = materials_.find(key); it != materials_.end())
+        return it->second;
+    std::string dest = lookUpMaterial(material, tariff);
+    if (materials_.size() >= kRememberedMaterials)
+        materials_.clear();
+    materials_.emplace(std::move(key), dest);
+    return dest;
+}
+
+std::string VatMaterials::lookUpMaterial(std::string_view material, std::string_view tariff) {
     if (!ctx_.source.isOpen(SourceTable::Mate) || trimBlanks(material).empty())
         return {};
     xbase::IndexedTable& mates = ctx_.source.table(SourceTable::Mate);

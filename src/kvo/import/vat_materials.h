@@ -11,6 +11,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "kvo/import/import_context.h"
 
@@ -42,10 +43,15 @@ class VatMaterials {
     // it; `text` gets the row's name.
     std::string cnvmmm(std::string_view tariff, std::string& text) const;
     // `cnvmate`: the service's material for the client's material on a line of tariff
-    // `tariff`; empty when it cannot be told.
+    // `tariff`; empty when it cannot be told. The answer for a pair is kept for the rest of
+    // the object's life (a run: every line of a material converts alike, and a package names
+    // few materials many times), up to kRememberedMaterials pairs at a time.
     std::string cnvmate(std::string_view material, std::string_view tariff);
 
   private:
+    static constexpr std::size_t kRememberedMaterials = 4096;
+
+    std::string lookUpMaterial(std::string_view material, std::string_view tariff);
     void dodajmate(const std::string& tariff);
     bool matchTariff(const std::string& clientTariff, VatRow& row);
     void fillMaterials(VatRow& row);
@@ -54,6 +60,8 @@ class VatMaterials {
 
     ImportContext& ctx_;
     std::array<VatRow, 9> rows_;
+    // cnvmate's answers by material and tariff (joined by a byte no code holds).
+    std::unordered_map<std::string, std::string> materials_;
 };
 
 // The run's rewording while the company's DDV2013 is off: tariff materials whose names carry an

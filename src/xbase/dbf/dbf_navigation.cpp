@@ -39,6 +39,10 @@ int comparePrefix(const std::string& key, const std::string& prefix) {
 void DbfTable::setOrder(Order* order) {
     checkOpen();
     post();
+    // Navigation keeps the position in the current order up to date: asking for that order
+    // again changes nothing.
+    if (order == order_ && (position_ || eof_))
+        return;
     order_ = order;
     position_.reset();
     if (order_ && !eof_)
@@ -252,7 +256,8 @@ bool DbfTable::seekKey(const std::string& prefix, bool soft) {
     post();
     if (!order_)
         throw Error(path_, "seek needs an index order");
-    refreshCount();
+    // The count is brought up to date only where it matters: walkOrder() does it for an entry
+    // past the records known, and a miss below does it for the end-of-file position.
     if (options_.mode != OpenMode::Exclusive)
         dropCache();
     bof_ = false;
@@ -269,8 +274,10 @@ bool DbfTable::seekKey(const std::string& prefix, bool soft) {
     }
     const bool landed = walkOrder(e, true);
     found_ = landed && startsWith(position_->key, prefix);
-    if (!found_ && !(soft && landed))
+    if (!found_ && !(soft && landed)) {
+        refreshCount();
         setEof();
+    }
     return found_;
 }
 

@@ -64,12 +64,21 @@ class FieldLookup {
         if (name.empty() || name.size() > 15)
             return false;
         char bytes[16] = {};
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            const char c = name[i];
-            bytes[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        }
+        std::memcpy(bytes, name.data(), name.size());
         std::memcpy(key.data(), bytes, sizeof bytes);
+        key[0] = upperAscii(key[0]);
+        key[1] = upperAscii(key[1]);
         return true;
+    }
+    // Eight bytes at once: every byte 'a'..'z' loses its 0x20 bit, every other byte stays.
+    static std::uint64_t upperAscii(std::uint64_t x) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        const std::uint64_t low7 = x & ~kHigh;
+        const std::uint64_t fromA = low7 + kOnes * (0x80 - 'a');      // high bit: byte >= 'a'
+        const std::uint64_t pastZ = low7 + kOnes * (0x80 - 'z' - 1);  // high bit: byte > 'z'
+        const std::uint64_t lower = fromA & ~pastZ & ~x & kHigh;
+        return x ^ (lower >> 2);
     }
     static std::size_t hashOf(const Key& key) {
         const std::uint64_t h = (key[0] * 0x9E3779B97F4A7C15ull) ^ (key[1] * 0xC2B2AE3D27D4EB4Full);

@@ -211,9 +211,24 @@ std::optional<KeyEntry> BTree::last() {
     corrupt(root_, "index tree deeper than " + std::to_string(kMaxDepth) + " levels (a cycle)");
 }
 
+PageId BTree::leafFor(const KeyEntry& probe) {
+    // Entries are unique and leaves hold consecutive runs of them, so a leaf whose first and
+    // last entries enclose the probe is the one a descent would reach.
+    if (lastLeaf_ != kNoPage) {
+        if (const auto it = cache_.find(lastLeaf_); it != cache_.end()) {
+            const Node& node = it->second;
+            if (node.leaf && !node.entries.empty() && !entryLess(probe, node.entries.front()) &&
+                !entryLess(node.entries.back(), probe)) {
+                return lastLeaf_;
+            }
+        }
+    }
+    return lastLeaf_ = descend(probe, nullptr);
+}
+
 std::optional<KeyEntry> BTree::lowerBound(const KeyEntry& probe) {
     trimCache();
-    const PageId page = descend(probe, nullptr);
+    const PageId page = leafFor(probe);
     const Node& node = load(page);
     const std::size_t i = lowerIndex(node, probe);
     if (i < node.entries.size()) {
@@ -224,7 +239,7 @@ std::optional<KeyEntry> BTree::lowerBound(const KeyEntry& probe) {
 
 std::optional<KeyEntry> BTree::after(const KeyEntry& probe) {
     trimCache();
-    const PageId page = descend(probe, nullptr);
+    const PageId page = leafFor(probe);
     const Node& node = load(page);
     const std::size_t i = upperIndex(node, probe);
     std::optional<KeyEntry> next;
@@ -232,6 +247,7 @@ std::optional<KeyEntry> BTree::after(const KeyEntry& probe) {
         next = node.entries[i];
     } else if (node.right != kNoPage) {
         next = firstOfLeafChain(node.right);
+        lastLeaf_ = node.right;  // a walk goes on there
     }
     if (next && !entryLess(probe, *next)) {
         corrupt(page, "index keys out of order");  // a walk would not end
@@ -241,7 +257,7 @@ std::optional<KeyEntry> BTree::after(const KeyEntry& probe) {
 
 std::optional<KeyEntry> BTree::before(const KeyEntry& probe) {
     trimCache();
-    const PageId page = descend(probe, nullptr);
+    const PageId page = leafFor(probe);
     const Node& node = load(page);
     const std::size_t i = lowerIndex(node, probe);
     std::optional<KeyEntry> previous;

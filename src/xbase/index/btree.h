@@ -113,6 +113,9 @@ class BTree {
     void write(PageId page, const Node& node);
     void releasePage(PageId page);
     PageId descend(const KeyEntry& probe, std::vector<Step>* path);
+    // The leaf holding `probe`'s place: the leaf of the previous lookup when it encloses the
+    // probe (walks and nearby seeks), else found by a descent.
+    PageId leafFor(const KeyEntry& probe);
     const Node& leafAt(PageId page);
     std::optional<KeyEntry> firstOfLeafChain(PageId page);
     std::optional<KeyEntry> lastOfLeafChain(PageId page);
@@ -137,6 +140,8 @@ class BTree {
     // its size (store(), releasePage(), the cache dropped or trimmed).
     std::unordered_map<PageId, LeafSize> leafSizes_;
     std::unordered_set<PageId> dirty_;
+    // The leaf the last lookup ended in; used only while it is cached and encloses the probe.
+    PageId lastLeaf_ = kNoPage;
     bool writeBack_ = false;
     std::size_t cacheLimit_ = 0;
 };

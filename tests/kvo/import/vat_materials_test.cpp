@@ -103,11 +103,13 @@ TEST_P(VatTest, LineLookups) {
     EXPECT_EQ(vat.cnvmate("0100", "9981"), vat.rows()[0].mm);
     EXPECT_EQ(vat.cnvmate("0200", "9981"), vat.rows()[0].mp);
     EXPECT_EQ(vat.cnvmate("0999", "9981"), "");
-    // The service's own code when it has that material, a conversion entry before that.
+    // The service's own code when it has that material, a conversion entry before that. A run
+    // keeps the answer it gave for a material: the next run sees the change.
     settings().set("RR_ORIGMATE", true);
-    EXPECT_EQ(vat.cnvmate("0001", "9981"), "0001");
+    EXPECT_EQ(vat.cnvmate("0001", "9981"), vat.rows()[0].mt);
+    EXPECT_EQ(VatMaterials(*ctx).cnvmate("0001", "9981"), "0001");
     data.conversion().addCode("MATE", "0001", "0003");
-    EXPECT_EQ(vat.cnvmate("0001", "9981"), "0003");
+    EXPECT_EQ(VatMaterials(*ctx).cnvmate("0001", "9981"), "0003");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, VatTest, ::testing::Values("ABC24._P", "ABC24.P"),

@@ -1,14 +1,18 @@
 // Random sequences of appends, key changes and FOR-membership changes on tags with tens of
-// thousands of keys. After each sequence the verifier accepts the file (order, counts, every
-// page used once), every tag holds exactly the entries its records call for, and a fresh bulk
-// build holds the same entries.
+// thousands of keys. Between the writes, lookups and short walks on the first tag answer as a
+// sorted model of its entries does (a tree remembers where its last lookup ended; splits and
+// merges must not mislead it). After each sequence the verifier accepts the file (order,
+// counts, every page used once), every tag holds exactly the entries its records call for, and
+// a fresh bulk build holds the same entries.
 //
 // RandomSequences_Long runs thousands of shorter sequences; run it with the long tier.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
+#include <set>
 
 #include "memory_table.h"
 #include "xbase/index/cdx/cdx_file.h"
@@ -40,6 +44,33 @@ std::string randomName(std::mt19937& rng, int alphabet) {
     return name;
 }
 
+struct EntryLess {
+    bool operator()(const KeyEntry& a, const KeyEntry& b) const { return entryLess(a, b); }
+};
+using Model = std::set<KeyEntry, EntryLess>;
+
+std::optional<KeyEntry> entryAt(const Model& model, Model::const_iterator it) {
+    return it == model.end() ? std::nullopt : std::optional<KeyEntry>(*it);
+}
+
+// Lookups around a random entry of `model`, and a walk of a few steps from it, on `tree`.
+void checkLookups(BTree& tree, const Model& model, std::mt19937& rng, unsigned seed) {
+    if (model.empty())
+        return;
+    auto it = std::next(model.begin(), static_cast<std::ptrdiff_t>(rng() % model.size()));
+    const KeyEntry probe = *it;
+    const KeyEntry between{probe.key, probe.recno + 1};  // usually no such entry
+    ASSERT_EQ(tree.lowerBound(between), entryAt(model, model.lower_bound(between))) << seed;
+    ASSERT_EQ(tree.before(probe),
+              it == model.begin() ? std::nullopt : std::optional<KeyEntry>(*std::prev(it)))
+        << seed;
+    for (int step = 0; step < 40 && it != model.end(); ++step) {
+        const KeyEntry at = *it;
+        ++it;
+        ASSERT_EQ(tree.after(at), entryAt(model, it)) << seed;
+    }
+}
+
 // Runs `ops` random writes on a table of `rows` records and checks the index afterwards.
 void runSequence(unsigned seed, int rows, int ops) {
     std::mt19937 rng(seed);
@@ -58,12 +89,22 @@ void runSequence(unsigned seed, int rows, int ops) {
     for (const auto& spec : kSpecs) {
         cdx->createTag(spec, table);
     }
+    Model model;
+    for (const KeyEntry& e : cdx->tag(0).entriesFor(table, {}).toVector())
+        model.insert(e);
+    const auto modelEntry = [&](std::uint32_t recno, const std::string& record) {
+        return KeyEntry{*cdx->tag(0).keyOf(recno, record), recno};
+    };
     for (int op = 0; op < ops; ++op) {
+        checkLookups(cdx->tag(0).tree(), model, rng, seed);
+        if (::testing::Test::HasFatalFailure())
+            return;
         const auto kind = rng() % 4;
         if (kind == 0 || table.rows.empty()) {
             table.rows.push_back(MemoryTable::record(randomName(rng, alphabet),
                                                      static_cast<int>(rng() % 200) - 100));
             cdx->recordWritten(table.recordCount(), {}, table.rows.back());
+            model.insert(modelEntry(table.recordCount(), table.rows.back()));
             continue;
         }
         const auto recno = static_cast<std::uint32_t>(1 + rng() % table.rows.size());
@@ -79,6 +120,8 @@ void runSequence(unsigned seed, int rows, int ops) {
         }
         table.rows[recno - 1] = MemoryTable::record(name, amount);
         cdx->recordWritten(recno, before, table.rows[recno - 1]);
+        model.erase(modelEntry(recno, before));
+        model.insert(modelEntry(recno, table.rows[recno - 1]));
     }
 
     cdx.reset();  // closing writes held-back pages

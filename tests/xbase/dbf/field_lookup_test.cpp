@@ -30,6 +30,17 @@ TEST(FieldLookup, FindsEveryFieldInAnyCaseAndNothingElse) {
     EXPECT_EQ(FieldLookup{}.find("CTRL"), 0) << "a table without fields";
 }
 
+TEST(FieldLookup, OnlyLettersChangeCase) {
+    // The bytes beside 'a' and 'z' and bytes past ASCII stay what they are.
+    FieldLookup lookup;
+    lookup.assign(std::vector<std::string>{"A`Z{", "\xE1X", "ABCDEFGHIJKLMNO"});
+    EXPECT_EQ(lookup.find("a`z{"), 1);
+    EXPECT_EQ(lookup.find("A@Z["), 0);
+    EXPECT_EQ(lookup.find("\xE1x"), 2);
+    EXPECT_EQ(lookup.find("\xC1X"), 0);
+    EXPECT_EQ(lookup.find("abcdefghijklmno"), 3);
+}
+
 TEST(FieldLookup, ARepeatedNameKeepsItsFirstField) {
     FieldLookup lookup;
     lookup.assign(std::vector<std::string>{"KOLI", "CENA", "koli"});
