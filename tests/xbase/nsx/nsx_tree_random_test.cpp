@@ -136,6 +136,20 @@ void run(const Params& p) {
             const KeyEntry e = keys.next();
             ASSERT_EQ(tree.insert(e), model.insert(e).second);
         }
+        // A few steps of a walk on the changed tree, which resumes from the leaf of its last
+        // search when that leaf encloses the probe.
+        if (!model.empty() && op % 3 == 0) {
+            auto it = model.begin();
+            std::advance(it, keys.pick(0, static_cast<int>(model.size()) - 1));
+            ASSERT_EQ(tree.before(*it),
+                      it == model.begin() ? std::nullopt : std::optional<KeyEntry>(*std::prev(it)));
+            for (int step = 0; step < 12 && it != model.end(); ++step) {
+                const KeyEntry at = *it++;
+                ASSERT_EQ(tree.after(at),
+                          it == model.end() ? std::nullopt : std::optional<KeyEntry>(*it));
+                ASSERT_EQ(tree.lowerBound(at), std::optional<KeyEntry>(at));
+            }
+        }
         if (op % batch == 0) {
             ASSERT_NO_FATAL_FAILURE(checkTree(tree, *file, format, alloc, model, keys));
         }

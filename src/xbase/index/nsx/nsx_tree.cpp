@@ -156,8 +156,10 @@ std::optional<KeyEntry> NsxTree::findUp(PageId page, const std::optional<std::st
         strict ? std::upper_bound(node.entries.begin(), node.entries.end(), probe, entryLess)
                : std::lower_bound(node.entries.begin(), node.entries.end(), probe, entryLess);
     const std::size_t i = static_cast<std::size_t>(it - node.entries.begin());
-    if (node.leaf)
+    if (node.leaf) {
+        lastLeaf_ = page;
         return it == node.entries.end() ? std::nullopt : std::optional<KeyEntry>(*it);
+    }
     if (auto below =
             findUp(node.children[i], keyBefore(node, i, previous), probe, strict, depth + 1))
         return below;
@@ -175,8 +177,10 @@ std::optional<KeyEntry> NsxTree::findDown(PageId page, const std::optional<std::
             ? std::upper_bound(entries.begin(), entries.end(), *probe, entryLess) - entries.begin()
             : std::lower_bound(entries.begin(), entries.end(), *probe, entryLess) -
                   entries.begin());
-    if (node.leaf)
+    if (node.leaf) {
+        lastLeaf_ = page;
         return i > 0 ? std::optional<KeyEntry>(node.entries[i - 1]) : std::nullopt;
+    }
     if (auto r =
             findDown(node.children[i], keyBefore(node, i, previous), probe, inclusive, depth + 1))
         return r;
@@ -191,25 +195,63 @@ std::optional<KeyEntry> NsxTree::last() {
     trimCache();
     return findDown(root_, std::nullopt, nullptr, true, 0);
 }
+// A leaf holds a run of consecutive entries (branch keys lie between leaves), so an answer
+// between a leaf's first and last entries is that leaf's: walks and nearby seeks find it there
+// without a descent.
+const NsxNode* NsxTree::enclosingLeaf(const KeyEntry& probe, bool strictlyAfterFirst) const {
+    if (lastLeaf_ == kNoPage)
+        return nullptr;
+    const auto it = cache_.find(lastLeaf_);
+    if (it == cache_.end())
+        return nullptr;
+    const NsxNode& node = it->second;
+    if (!node.leaf || node.entries.empty() || !entryLess(probe, node.entries.back()))
+        return nullptr;
+    const KeyEntry& first = node.entries.front();
+    const bool inside = strictlyAfterFirst ? entryLess(first, probe) : !entryLess(probe, first);
+    return inside ? &node : nullptr;
+}
+
 // The searches bisect pages, which assumes their entries in order; an answer on the wrong side
 // of the probe shows a damaged page (and would make a walk go round for ever).
 std::optional<KeyEntry> NsxTree::lowerBound(const KeyEntry& probe) {
     trimCache();
-    auto e = findUp(root_, std::nullopt, probe, false, 0);
+    std::optional<KeyEntry> e;
+    if (const NsxNode* leaf = enclosingLeaf(probe, false)) {
+        const auto& v = leaf->entries;
+        if (auto it = std::lower_bound(v.begin(), v.end(), probe, entryLess); it != v.end())
+            e = *it;
+    }
+    if (!e)
+        e = findUp(root_, std::nullopt, probe, false, 0);
     if (e && entryLess(*e, probe))
         corrupt(root_, "index keys out of order");
     return e;
 }
 std::optional<KeyEntry> NsxTree::after(const KeyEntry& probe) {
     trimCache();
-    auto e = findUp(root_, std::nullopt, probe, true, 0);
+    std::optional<KeyEntry> e;
+    if (const NsxNode* leaf = enclosingLeaf(probe, false)) {
+        const auto& v = leaf->entries;
+        if (auto it = std::upper_bound(v.begin(), v.end(), probe, entryLess); it != v.end())
+            e = *it;
+    }
+    if (!e)
+        e = findUp(root_, std::nullopt, probe, true, 0);
     if (e && !entryLess(probe, *e))
         corrupt(root_, "index keys out of order");
     return e;
 }
 std::optional<KeyEntry> NsxTree::before(const KeyEntry& probe) {
     trimCache();
-    auto e = findDown(root_, std::nullopt, &probe, false, 0);
+    std::optional<KeyEntry> e;
+    if (const NsxNode* leaf = enclosingLeaf(probe, true)) {
+        const auto& v = leaf->entries;
+        if (auto it = std::lower_bound(v.begin(), v.end(), probe, entryLess); it != v.begin())
+            e = *std::prev(it);
+    }
+    if (!e)
+        e = findDown(root_, std::nullopt, &probe, false, 0);
     if (e && !entryLess(*e, probe))
         corrupt(root_, "index keys out of order");
     return e;

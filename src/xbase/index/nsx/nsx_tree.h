@@ -146,6 +146,9 @@ class NsxTree {
     void growRoot(const KeyEntry& key, PageId left, PageId right);
     void eraseFromLeaf(std::vector<Step>& path, NsxNode node, std::size_t index);
     void removeEmptyLeaf(std::vector<Step>& path);
+    // The cached leaf the last search ended in, when its entries enclose `probe` (first <=
+    // probe < last, and first < probe when `strictlyAfterFirst`); else null.
+    const NsxNode* enclosingLeaf(const KeyEntry& probe, bool strictlyAfterFirst) const;
     std::optional<KeyEntry> findUp(PageId page, const std::optional<std::string>& previous,
                                    const KeyEntry& probe, bool strict, int depth);
     std::optional<KeyEntry> findDown(PageId page, const std::optional<std::string>& previous,
@@ -172,6 +175,8 @@ class NsxTree {
     };
     std::unordered_map<PageId, Dirty> dirty_;
     PageWriteBuffer held_;  // page images waiting for the file (bulk builds, flushes)
+    // The leaf the last search ended in; used only while it is cached and encloses the probe.
+    PageId lastLeaf_ = kNoPage;
     bool writeBack_ = false;
     std::size_t cacheLimit_ = 0;
 };
