@@ -238,7 +238,8 @@ std::string PartnerResolver::checkpopa(std::string_view klj, std::string_view da
     };
     resolve();
 
-    if (!trimBlanks(result).empty() && partnerExists(result)) {
+    // A partner found through its conversion entry is the current record already.
+    if (!trimBlanks(result).empty() && (byConversion || partnerExists(result))) {
         fillPartnerRecord();
         if (!byConversion && s.flag("l_istictrl") && !s.text("c_istictrl").empty() &&
             trimBlanks(davs).empty() && trimBlanks(davp).empty()) {
