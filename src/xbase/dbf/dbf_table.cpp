@@ -209,6 +209,8 @@ std::uint64_t DbfTable::recordOffset(std::uint32_t recno) const {
 void DbfTable::refreshCount() {
     if (options_.mode == OpenMode::Exclusive && recno_ != 0)
         return;  // after opening, nobody but this object changes the count
+    if (!pending_.empty())
+        return;  // buffered appends: nobody else appends while this object holds them
     // The header count and the file size may disagree while others append; a record exists
     // once it is wholly in the file, and the header never counts more than that in a sound
     // file (readDbfHeader refuses such a file at open).

@@ -62,8 +62,9 @@ void DbfTable::post() {
     try {
         for (; prepared < listeners_.size(); ++prepared)
             listeners_[prepared]->prepareWrite(recno_, before, record_);
-        if (isNew && !locks_) {
-            // Exclusive appends gather in the buffer; the file gets them in large writes.
+        if (isNew && (!locks_ || transaction_ != nullptr)) {
+            // Appends gather in the buffer (exclusive use, or a transaction holding the header
+            // lock); the file gets them in large writes.
             if (pending_.empty())
                 pendingFirst_ = recno_;
             pending_ += storedForm(record_);
@@ -98,7 +99,20 @@ void DbfTable::append() {
     if (autoIncrement_)
         throw Error(path_, "appending to a table with autoincrement fields is not supported");
     const std::string& blank = blank_;
-    if (locks_) {
+    if (locks_ && transaction_ != nullptr) {
+        // The transaction holds the header lock until it ends: nobody else appends meanwhile,
+        // so new records gather in the buffer as in exclusive use. The first one follows both
+        // what the header counts and what the file holds.
+        releaseRecordLock();
+        if (appendedInTransaction_ == 0) {
+            std::string head(8, '\0');
+            file_->readExact(0, head.data(), head.size());
+            refreshCount();
+            count_ = std::max(bytes::getLe(head, 4, 4), count_);
+            appendedInTransaction_ = count_ + 1;
+        }
+        ++count_;
+    } else if (locks_) {
         releaseRecordLock();
         HeaderLockGuard appendLock(*locks_);
         // The next number follows both what the header counts and what the file holds.
