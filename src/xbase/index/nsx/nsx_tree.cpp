@@ -60,6 +60,7 @@ const NsxNode& NsxTree::load(PageId page, const std::optional<std::string>& prev
 
 void NsxTree::store(PageId page, NsxNode node, const std::optional<std::string>& previous) {
     images_.erase(page);
+    forgetRecentLeaves();
     if (writeBack_) {
         // Coded when flushed, as it is now: after `previous`, with the root bit it has now.
         if (!node.leaf && node.entries.size() > branchCapacity(format_.keyLength))
@@ -89,6 +90,7 @@ void NsxTree::changedInPlace(PageId page, const std::optional<std::string>& prev
         // The page on disk is the old one: it is read again when next needed.
         cache_.erase(page);
         images_.erase(page);
+        forgetRecentLeaves();
         throw;
     }
 }
@@ -132,6 +134,7 @@ void NsxTree::put(PageId page, std::vector<std::uint8_t> image) {
 }
 
 void NsxTree::releasePage(PageId page) {
+    forgetRecentLeaves();
     dirty_.erase(page);
     held_.drop(page);
     cache_.erase(page);
@@ -374,17 +377,56 @@ bool NsxTree::insert(const KeyEntry& entry) {
     return insertEntry(entry);
 }
 
+const NsxTree::RecentLeaf* NsxTree::recentLeafFor(const KeyEntry& entry) const {
+    // A leaf holds a run of consecutive entries: strictly inside it, the entry is the leaf's
+    // and no branch key equals it.
+    for (const RecentLeaf& r : recentLeaves_) {
+        if (r.page == kNoPage)
+            continue;
+        const auto it = cache_.find(r.page);
+        if (it == cache_.end())
+            continue;
+        const NsxNode& node = it->second;
+        if (node.leaf && !node.entries.empty() && !entryLess(entry, node.entries.front()) &&
+            entryLess(entry, node.entries.back())) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+void NsxTree::rememberRecentLeaf(PageId page, const std::optional<std::string>& previous) {
+    auto at = std::find_if(recentLeaves_.begin(), recentLeaves_.end(),
+                           [&](const RecentLeaf& r) { return r.page == page; });
+    if (at == recentLeaves_.end())
+        at = recentLeaves_.end() - 1;
+    std::rotate(recentLeaves_.begin(), at, at + 1);
+    recentLeaves_.front() = RecentLeaf{page, previous};
+}
+
 bool NsxTree::insertEntry(const KeyEntry& entry) {
+    // Inserts come in runs at a few places (keys that follow each other, many equal keys): a
+    // leaf an earlier insert used spares the descent when it encloses the entry.
     std::vector<Step> path;
-    if (descend(entry, path))
-        return false;
-    const PageId page = path.back().page;
+    PageId page;
+    std::size_t pos;
+    std::optional<std::string> previous;
+    const RecentLeaf* recent = recentLeafFor(entry);
+    if (recent) {
+        page = recent->page;
+        previous = recent->previous;
+        pos = countLess(cached(page).entries, entry);
+    } else {
+        if (descend(entry, path))
+            return false;
+        page = path.back().page;
+        pos = path.back().child;
+        previous = path.back().previous;
+    }
     NsxNode& leaf = const_cast<NsxNode&>(cached(page));
-    const std::size_t pos = path.back().child;
     if (pos < leaf.entries.size() && leaf.entries[pos] == entry)
         return false;
     const int width = std::max(leaf.recnoWidth, recnoWidthFor(entry.recno));
-    const std::optional<std::string>& previous = path.back().previous;
     const auto at = static_cast<std::ptrdiff_t>(pos);
     if (width == leaf.recnoWidth) {
         // The common case: the entry goes into the cached leaf and its coded entries without
@@ -393,9 +435,12 @@ bool NsxTree::insertEntry(const KeyEntry& entry) {
         if (insertIntoImage(format_, image, leaf.entries, pos, entry)) {
             leaf.entries.insert(leaf.entries.begin() + at, entry);
             changedInPlace(page, previous);
+            rememberRecentLeaf(page, previous);
             return true;
         }
     }
+    if (recent && descend(entry, path))
+        corrupt(page, "index key found in a branch and in a leaf");  // a split needs the parents
     NsxNode node = leaf;
     node.entries.insert(node.entries.begin() + at, entry);
     node.recnoWidth = width;
@@ -490,6 +535,7 @@ void NsxTree::insertIntoBranch(std::vector<Step>& path, KeyEntry key, PageId rig
 
 bool NsxTree::erase(const KeyEntry& entry) {
     trimCache();
+    forgetRecentLeaves();
     std::vector<Step> path;
     if (descend(entry, path)) {
         // A branch key: its in-order successor (first key of the leftmost leaf to its right)

@@ -15,6 +15,7 @@
 // method may throw xbase::Error from the file and CorruptionError for pages that do not form a
 // valid tree (including cycles); read methods never write.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -101,16 +102,28 @@ class NsxTree {
     }
 
   private:
+    struct RecentLeaf {
+        PageId page = kNoPage;
+        std::optional<std::string> previous;
+    };
+
     void trimCache() {
         const std::size_t before = cache_.size();
         trimPageCache(cache_, dirty_, cacheLimit_);
-        if (cache_.size() != before)
+        if (cache_.size() != before) {
             images_.clear();
+            forgetRecentLeaves();
+        }
     }
     void forgetPages() {
         cache_.clear();
         images_.clear();
+        forgetRecentLeaves();
     }
+    void forgetRecentLeaves() { recentLeaves_.fill(RecentLeaf{}); }
+    // A leaf of recentLeaves_ that encloses `entry` strictly before its last entry, or null.
+    const RecentLeaf* recentLeafFor(const KeyEntry& entry) const;
+    void rememberRecentLeaf(PageId page, const std::optional<std::string>& previous);
     // The coded entries of a cached leaf, made when missing or no longer matching.
     LeafImage& imageOf(PageId page, const NsxNode& leaf,
                        const std::optional<std::string>& previous);
@@ -177,6 +190,10 @@ class NsxTree {
     PageWriteBuffer held_;  // page images waiting for the file (bulk builds, flushes)
     // The leaf the last search ended in; used only while it is cached and encloses the probe.
     PageId lastLeaf_ = kNoPage;
+    // Leaves the last in-place inserts went into, the latest first, with the key their first
+    // entry is coded after. Any page stored, freed or forgotten forgets them all, so that key
+    // stays true while they are kept.
+    std::array<RecentLeaf, 4> recentLeaves_;
     bool writeBack_ = false;
     std::size_t cacheLimit_ = 0;
 };
