@@ -60,14 +60,42 @@ std::string mapBytes(std::string_view bytes, const std::array<unsigned char, 256
     return out;
 }
 
+// Where the first byte at or after `from` that is not plain ASCII stands (the end when none).
+std::size_t asciiRunEnd(std::string_view bytes, std::size_t from) {
+    while (from < bytes.size() && static_cast<unsigned char>(bytes[from]) < 0x80)
+        ++from;
+    return from;
+}
+
+// Whether the page gives every byte below 0x80 its ASCII meaning.
+bool asciiBelow80(const PageTables& t) {
+    for (std::size_t b = 0; b < 0x80; ++b) {
+        if (t.unicode[b] != b)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string toUtf8(std::string_view bytes, CodePage cp) {
     const PageTables& t = tablesFor(cp);
+    static const bool kAscii852 = asciiBelow80(tablesFor(CodePage::Cp852));
+    static const bool kAscii1250 = asciiBelow80(tablesFor(CodePage::Cp1250));
+    const bool ascii = cp == CodePage::Cp852 ? kAscii852 : kAscii1250;
     std::string out;
     out.reserve(bytes.size());
-    for (char c : bytes)
-        codepage_detail::appendUtf8(out, t.unicode[static_cast<unsigned char>(c)]);
+    for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
+        // Field texts are mostly ASCII: such runs are copied as they are.
+        if (ascii) {
+            const std::size_t end = asciiRunEnd(bytes, pos);
+            out.append(bytes.data() + pos, end - pos);
+            pos = end;
+            if (pos == bytes.size())
+                break;
+        }
+        codepage_detail::appendUtf8(out, t.unicode[static_cast<unsigned char>(bytes[pos])]);
+    }
     return out;
 }
 
@@ -76,6 +104,12 @@ std::string fromUtf8(std::string_view utf8, CodePage cp) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
+        // ASCII stands for itself in UTF-8 and in both pages.
+        const std::size_t end = asciiRunEnd(utf8, pos);
+        out.append(utf8.data() + pos, end - pos);
+        pos = end;
+        if (pos == utf8.size())
+            break;
         char32_t ch = 0;
         std::size_t len = codepage_detail::decodeUtf8(utf8, pos, ch);
         if (len == 0) {
