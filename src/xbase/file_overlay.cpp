@@ -66,6 +66,16 @@ void FileOverlay::touch() {
         return;
     originalSize_ = storedSize_ = size_ = file_.doSize();
     touched_ = true;
+    placeTail();
+}
+
+void FileOverlay::placeTail() {
+    const std::uint64_t end = std::max({originalSize_, storedSize_, size_});
+    tailStart_ = (end + B - 1) / B * B;
+    // What a large write-out needed is not kept for the small ones that usually follow.
+    if (tail_.capacity() > kMostPerWrite * 4)
+        std::string().swap(tail_);
+    tail_.clear();
 }
 
 FileOverlay::~FileOverlay() {
@@ -116,6 +126,26 @@ std::size_t FileOverlay::read(std::uint64_t offset, void* buffer, std::size_t n)
         return 0;
     n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
     auto* out = static_cast<char*>(buffer);
+    std::size_t below = 0;
+    if (offset < tailStart_) {
+        below = static_cast<std::size_t>(std::min<std::uint64_t>(n, tailStart_ - offset));
+        readBelowTail(offset, out, below);
+    }
+    if (below < n) {
+        const std::uint64_t at = offset + below - tailStart_;
+        const std::size_t want = n - below;
+        const std::size_t held =
+            at < tail_.size()
+                ? static_cast<std::size_t>(std::min<std::uint64_t>(want, tail_.size() - at))
+                : 0;
+        if (held > 0)
+            std::memcpy(out + below, tail_.data() + at, held);
+        std::memset(out + below + held, 0, want - held);
+    }
+    return n;
+}
+
+std::size_t FileOverlay::readBelowTail(std::uint64_t offset, char* out, std::size_t n) {
     std::uint64_t pos = offset;
     const std::uint64_t end = offset + n;
     auto it = blocks_.lower_bound(pos / B);
@@ -140,6 +170,24 @@ std::size_t FileOverlay::read(std::uint64_t offset, void* buffer, std::size_t n)
 void FileOverlay::write(std::uint64_t offset, const void* data, std::size_t n) {
     touch();
     const auto* in = static_cast<const char*>(data);
+    const std::uint64_t end = offset + n;
+    std::size_t below = 0;
+    if (offset < tailStart_) {
+        below = static_cast<std::size_t>(std::min<std::uint64_t>(n, tailStart_ - offset));
+        writeBlocks(offset, in, below);
+    }
+    if (below < n) {
+        const auto at = static_cast<std::size_t>(offset + below - tailStart_);
+        if (tail_.size() < at + (n - below))
+            tail_.resize(at + (n - below), '\0');
+        std::memcpy(tail_.data() + at, in + below, n - below);
+    }
+    size_ = std::max(size_, end);
+    if (onGrow_ && heldBytes() > spillBytes_)
+        onGrow_();
+}
+
+void FileOverlay::writeBlocks(std::uint64_t offset, const char* in, std::size_t n) {
     std::uint64_t pos = offset;
     const std::uint64_t end = offset + n;
     // A small write over several blocks the overlay does not hold yet (an index page larger
@@ -163,14 +211,14 @@ void FileOverlay::write(std::uint64_t offset, const void* data, std::size_t n) {
         std::memcpy(block.data() + inBlock, in + (pos - offset), take);
         pos += take;
     }
-    size_ = std::max(size_, end);
-    if (onGrow_ && heldBytes() > spillBytes_)
-        onGrow_();
 }
 
 void FileOverlay::truncate(std::uint64_t size) {
     touch();
     if (size < size_) {
+        const std::uint64_t kept = size > tailStart_ ? size - tailStart_ : 0;
+        if (tail_.size() > kept)
+            tail_.resize(static_cast<std::size_t>(kept));
         const std::uint64_t firstGone = (size + B - 1) / B;
         recycleRange(blocks_, blocks_.lower_bound(firstGone), blocks_.end());
         if (size % B != 0) {
@@ -313,6 +361,12 @@ void FileOverlay::apply() {
         }
         runs.emplace_back(first, blocks);
     }
+    if (!tail_.empty() && tailStart_ < size_) {
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(tail_.size(), size_ - tailStart_));
+        file_.doWriteAt(tailStart_, tail_.data(), n);
+        storedSize_ = std::max(storedSize_, tailStart_ + n);
+    }
     std::string& run = stored_;
     for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
         const std::uint64_t offset = r->first * B;
@@ -337,11 +391,13 @@ void FileOverlay::apply() {
     }
     recycleRange(blocks_, blocks_.begin(), blocks_.end());
     cutAt_ = kNoCut;
+    placeTail();
 }
 
 void FileOverlay::discard() {
     recycleRange(blocks_, blocks_.begin(), blocks_.end());
     recycleRange(originals_, originals_.begin(), originals_.end());
+    tail_.clear();
     cutAt_ = kNoCut;
     touched_ = false;
 }

@@ -7,9 +7,11 @@
 // Until its first write or truncation the overlay passes reads and sizes through, so a file
 // that other programs change meanwhile (under their locks) is seen as it is; the first change
 // (made under the lock that guards it, which the transaction then keeps) fixes the original
-// size. Changes are held in whole blocks of kBlockSize bytes. Reads see the held blocks over
-// the stored bytes. The owner (a Transaction) asks which original regions a write-out will
-// overwrite or cut, puts them in its journal, then calls apply().
+// size. Changes within the original file are held in whole blocks of kBlockSize bytes; what
+// the transaction writes past the original end (appended records, new index pages) is held as
+// one run of bytes, the tail, which costs no journal and goes out in one write. Reads see the
+// held blocks and the tail over the stored bytes. The owner (a Transaction) asks which original
+// regions a write-out will overwrite or cut, puts them in its journal, then calls apply().
 //
 // Attaching makes every call on the File go through the overlay; detach() (or the destructor)
 // ends that. One owner; not thread-safe. The File must outlive the overlay.
@@ -51,9 +53,10 @@ class FileOverlay {
     std::uint64_t originalSize() const { return originalSize_; }
     // Whether apply() would change the stored file.
     bool dirty() const {
-        return touched_ && (!blocks_.empty() || size_ != storedSize_ || cutAt_ < storedSize_);
+        return touched_ &&
+               (!blocks_.empty() || !tail_.empty() || size_ != storedSize_ || cutAt_ < storedSize_);
     }
-    std::size_t heldBytes() const { return blocks_.size() * kBlockSize; }
+    std::size_t heldBytes() const { return blocks_.size() * kBlockSize + tail_.size(); }
 
     // The File calls, as seen inside the transaction.
     std::size_t read(std::uint64_t offset, void* buffer, std::size_t n);
@@ -94,6 +97,11 @@ class FileOverlay {
     };
 
     void touch();
+    // Where the tail may start: the first block boundary past both the original end and what
+    // the stored file holds.
+    void placeTail();
+    void writeBlocks(std::uint64_t offset, const char* in, std::size_t n);
+    std::size_t readBelowTail(std::uint64_t offset, char* out, std::size_t n);
     // The held block `index`, made from `stored` (the stored block's bytes) or read from the
     // file when the overlay does not hold it yet.
     std::string& blockFor(std::uint64_t index, const char* stored = nullptr);
@@ -107,7 +115,10 @@ class FileOverlay {
     std::uint64_t storedSize_;  // what the stored file holds now
     std::uint64_t size_;        // the size the transaction sees
     std::uint64_t cutAt_;       // stored bytes from here on read as zeros (a cut not yet applied)
-    std::map<std::uint64_t, std::string> blocks_;     // held blocks by block index
+    std::map<std::uint64_t, std::string> blocks_;  // held blocks by block index
+    // Bytes from tailStart_ on (no block is held there); between its end and size_ zeros.
+    std::uint64_t tailStart_ = 0;
+    std::string tail_;
     std::unordered_set<std::uint64_t> journaled_;     // original blocks the journal holds
     std::map<std::uint64_t, std::string> originals_;  // first-read original blocks, not journaled
     std::vector<HeldLock> taken_;     // ranges locked while attached and not unlocked since
