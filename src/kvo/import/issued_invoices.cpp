@@ -1,6 +1,7 @@
 #include "kvo/import/issued_invoices.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "kvo/app/routines.h"
 #include "kvo/import/document_import.h"
@@ -78,9 +79,17 @@ class IssuedInvoiceImport final : public DocumentImport {
     xbase::IndexedTable& racn_;
     xbase::DbfTable& racp_;
 
+    // The line fields writeLines() reads and writes, by number (0: the table lacks it).
+    struct LineFields {
+        LineFields(const xbase::DbfTable& lines, const xbase::DbfTable& racp);
+        int mate, davk, vrpr, vdok;
+        int toCtrl, toMate, toDavo, toDavk, toPopa, toSyxd, toSyxt, toVrpr, toVdok;
+    };
+
     std::string partnerCode_;
     std::string superiorCode_;
     bool superiorRecipient_ = false;
+    std::optional<LineFields> lineFields_;
 };
 
 bool IssuedInvoiceImport::inBooks(const std::string& number) {
@@ -306,8 +315,33 @@ void IssuedInvoiceImport::writeHeader(const std::string& number) {
     h.post();
 }
 
+IssuedInvoiceImport::LineFields::LineFields(const xbase::DbfTable& lines,
+                                            const xbase::DbfTable& racp)
+    : mate(lines.fieldPos("racpmate")),
+      davk(lines.fieldPos("racpdavk")),
+      vrpr(lines.fieldPos("racpvrpr")),
+      vdok(lines.fieldPos("racpvdok")),
+      toCtrl(racp.fieldPos("racpctrl")),
+      toMate(racp.fieldPos("racpmate")),
+      toDavo(racp.fieldPos("racpdavo")),
+      toDavk(racp.fieldPos("racpdavk")),
+      toPopa(racp.fieldPos("racppopa")),
+      toSyxd(racp.fieldPos("racpsyxd")),
+      toSyxt(racp.fieldPos("racpsyxt")),
+      toVrpr(racp.fieldPos("racpvrpr")),
+      toVdok(racp.fieldPos("racpvdok")) {}
+
 void IssuedInvoiceImport::writeLines(const std::string& number) {
     xbase::DbfTable& lines = racps_.table();
+    if (!lineFields_)
+        lineFields_.emplace(lines, racp_);
+    const LineFields& f = *lineFields_;
+    // Field number 0: a field the table lacks, read as empty and never written.
+    const auto get = [&](int pos) { return pos == 0 ? std::string() : lines.getText(pos); };
+    const auto put = [&](int pos, std::string_view value) {
+        if (pos != 0)
+            racp_.setText(pos, value);
+    };
     const std::string source = field::padded(racns_, "racnctrl");
     racps_.setOrder(std::size_t{1});
     lines.setScope(source, source);
@@ -315,18 +349,19 @@ void IssuedInvoiceImport::writeLines(const std::string& number) {
     for (lines.goTop(); !lines.eof(); lines.next()) {
         racp_.append();
         ctx_.copier.copy(lines, racp_);
-        const std::string material = trimBlanks(text(lines, "racpmate"));
-        const std::string tariff = text(lines, "racpdavk");
-        field::setText(racp_, "racpctrl", number);
-        field::setText(racp_, "racpmate",
-                       material > "9980" ? vat_.cnvddv(material) : vat_.cnvmate(material, tariff));
-        field::setText(racp_, "racpdavo", vat_.cnvddv(tariff));
-        field::setText(racp_, "racpdavk", vat_.cnvddv(tariff));
-        field::setText(racp_, "racppopa", partnerCode_);
-        field::setDate(racp_, "racpsyxd", ctx_.today);
-        field::setText(racp_, "racpsyxt", ctx_.now());
-        field::setText(racp_, "racpvrpr", cnvvp(caches, text(lines, "racpvrpr")));
-        field::setText(racp_, "racpvdok", cnvvd(caches, text(lines, "racpvdok")));
+        const std::string material = trimBlanks(get(f.mate));
+        const std::string tariff = get(f.davk);
+        const std::string vatTariff = vat_.cnvddv(tariff);
+        put(f.toCtrl, number);
+        put(f.toMate, material > "9980" ? vat_.cnvddv(material) : vat_.cnvmate(material, tariff));
+        put(f.toDavo, vatTariff);
+        put(f.toDavk, vatTariff);
+        put(f.toPopa, partnerCode_);
+        if (f.toSyxd != 0)
+            racp_.setDate(f.toSyxd, ctx_.today);
+        put(f.toSyxt, ctx_.now());
+        put(f.toVrpr, cnvvp(caches, get(f.vrpr)));
+        put(f.toVdok, cnvvd(caches, get(f.vdok)));
         racp_.post();
     }
     lines.clearScope();

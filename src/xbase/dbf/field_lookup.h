@@ -47,7 +47,7 @@ class FieldLookup {
         for (std::size_t i = hashOf(key) & mask_;; i = (i + 1) & mask_) {
             if (slots_[i].number == 0)
                 return 0;
-            if (slots_[i].key == key)
+            if (slots_[i].key[0] == key[0] && slots_[i].key[1] == key[1])
                 return slots_[i].number;
         }
     }
