@@ -346,6 +346,7 @@ void IssuedInvoiceImport::writeLines(const std::string& number) {
     racps_.setOrder(std::size_t{1});
     lines.setScope(source, source);
     const ConversionCaches& caches = ctx_.data.caches();
+    const std::string now = ctx_.now();  // the lines of one invoice are written together
     for (lines.goTop(); !lines.eof(); lines.next()) {
         racp_.append();
         ctx_.copier.copy(lines, racp_);
@@ -359,7 +360,7 @@ void IssuedInvoiceImport::writeLines(const std::string& number) {
         put(f.toPopa, partnerCode_);
         if (f.toSyxd != 0)
             racp_.setDate(f.toSyxd, ctx_.today);
-        put(f.toSyxt, ctx_.now());
+        put(f.toSyxt, now);
         put(f.toVrpr, cnvvp(caches, get(f.vrpr)));
         put(f.toVdok, cnvvd(caches, get(f.vdok)));
         racp_.post();
