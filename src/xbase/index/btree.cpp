@@ -285,41 +285,14 @@ bool BTree::containsKey(const std::string& key) {
     return found && found->key == key;
 }
 
-PageId BTree::recentLeafFor(const KeyEntry& entry) const {
-    // Strictly before the leaf's last entry: the leaf a descent would reach, and the insert
-    // leaves its last entry, so no parent changes while the leaf takes the entry.
-    for (const PageId page : recentLeaves_) {
-        if (page == kNoPage)
-            continue;
-        const auto it = cache_.find(page);
-        if (it == cache_.end())
-            continue;
-        const Node& node = it->second;
-        if (node.leaf && !node.entries.empty() && !entryLess(entry, node.entries.front()) &&
-            entryLess(entry, node.entries.back())) {
-            return page;
-        }
-    }
-    return kNoPage;
-}
-
-void BTree::rememberRecentLeaf(PageId page) {
-    auto at = std::find(recentLeaves_.begin(), recentLeaves_.end(), page);
-    if (at == recentLeaves_.end())
-        at = recentLeaves_.end() - 1;
-    std::rotate(recentLeaves_.begin(), at, at + 1);
-    recentLeaves_.front() = page;
-}
-
 bool BTree::insert(const KeyEntry& entry) {
     trimCache();
     std::vector<Step> path;
     // Inserts come in runs at a few places (keys that follow each other, many equal keys): a
     // leaf an earlier insert used spares the descent when it encloses the entry.
-    PageId page = recentLeafFor(entry);
-    const bool recent = page != kNoPage;
-    if (!recent)
-        page = descend(entry, &path);
+    const auto* slot = recentLeaves_.find(cache_, entry);
+    const bool recent = slot != nullptr;
+    const PageId page = recent ? slot->page : descend(entry, &path);
     Node& leaf = loadForChange(page);
     const std::size_t i = lowerIndex(leaf, entry);
     if (i < leaf.entries.size() && leaf.entries[i] == entry) {
@@ -341,7 +314,7 @@ bool BTree::insert(const KeyEntry& entry) {
             leafSizes_[page] = *size;
             if (!recent)
                 propagateLast(path, leaf);
-            rememberRecentLeaf(page);
+            recentLeaves_.remember(page, {});
             return true;
         }
     }

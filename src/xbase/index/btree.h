@@ -9,7 +9,6 @@
 // CorruptionError when the pages do not form a valid tree (bad pointers, cycles, pages that
 // decode badly); a damaged tree is never written to by the read methods.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "xbase/file.h"
 #include "xbase/index/page_cache.h"
 #include "xbase/index/page_codec.h"
+#include "xbase/index/recent_leaves.h"
 #include "xbase/index/sorted_entries.h"
 #include "xbase/order.h"
 
@@ -117,9 +117,6 @@ class BTree {
     // The leaf holding `probe`'s place: the leaf of the previous lookup when it encloses the
     // probe (walks and nearby seeks), else found by a descent.
     PageId leafFor(const KeyEntry& probe);
-    // A leaf of recentLeaves_ that encloses `entry` strictly before its last entry, or kNoPage.
-    PageId recentLeafFor(const KeyEntry& entry) const;
-    void rememberRecentLeaf(PageId page);
     const Node& leafAt(PageId page);
     std::optional<KeyEntry> firstOfLeafChain(PageId page);
     std::optional<KeyEntry> lastOfLeafChain(PageId page);
@@ -146,9 +143,8 @@ class BTree {
     std::unordered_set<PageId> dirty_;
     // The leaf the last lookup ended in; used only while it is cached and encloses the probe.
     PageId lastLeaf_ = kNoPage;
-    // Leaves the last inserts went into, the latest first; used only while cached and
-    // enclosing the entry.
-    std::array<PageId, 4> recentLeaves_{kNoPage, kNoPage, kNoPage, kNoPage};
+    struct NoExtra {};
+    RecentLeaves<NoExtra> recentLeaves_;  // spare inserts the descent
     bool writeBack_ = false;
     std::size_t cacheLimit_ = 0;
 };

@@ -217,33 +217,28 @@ const NsxNode* NsxTree::enclosingLeaf(const KeyEntry& probe, bool strictlyAfterF
 
 // The searches bisect pages, which assumes their entries in order; an answer on the wrong side
 // of the probe shows a damaged page (and would make a walk go round for ever).
-std::optional<KeyEntry> NsxTree::lowerBound(const KeyEntry& probe) {
+// The first entry not before (strict: after) the probe.
+std::optional<KeyEntry> NsxTree::firstFrom(const KeyEntry& probe, bool strict) {
     trimCache();
     std::optional<KeyEntry> e;
     if (const NsxNode* leaf = enclosingLeaf(probe, false)) {
         const auto& v = leaf->entries;
-        if (auto it = std::lower_bound(v.begin(), v.end(), probe, entryLess); it != v.end())
+        const auto it = strict ? std::upper_bound(v.begin(), v.end(), probe, entryLess)
+                               : std::lower_bound(v.begin(), v.end(), probe, entryLess);
+        if (it != v.end())
             e = *it;
     }
     if (!e)
-        e = findUp(root_, std::nullopt, probe, false, 0);
-    if (e && entryLess(*e, probe))
+        e = findUp(root_, std::nullopt, probe, strict, 0);
+    if (e && (strict ? !entryLess(probe, *e) : entryLess(*e, probe)))
         corrupt(root_, "index keys out of order");
     return e;
 }
+std::optional<KeyEntry> NsxTree::lowerBound(const KeyEntry& probe) {
+    return firstFrom(probe, false);
+}
 std::optional<KeyEntry> NsxTree::after(const KeyEntry& probe) {
-    trimCache();
-    std::optional<KeyEntry> e;
-    if (const NsxNode* leaf = enclosingLeaf(probe, false)) {
-        const auto& v = leaf->entries;
-        if (auto it = std::upper_bound(v.begin(), v.end(), probe, entryLess); it != v.end())
-            e = *it;
-    }
-    if (!e)
-        e = findUp(root_, std::nullopt, probe, true, 0);
-    if (e && !entryLess(probe, *e))
-        corrupt(root_, "index keys out of order");
-    return e;
+    return firstFrom(probe, true);
 }
 std::optional<KeyEntry> NsxTree::before(const KeyEntry& probe) {
     trimCache();
@@ -377,33 +372,6 @@ bool NsxTree::insert(const KeyEntry& entry) {
     return insertEntry(entry);
 }
 
-const NsxTree::RecentLeaf* NsxTree::recentLeafFor(const KeyEntry& entry) const {
-    // A leaf holds a run of consecutive entries: strictly inside it, the entry is the leaf's
-    // and no branch key equals it.
-    for (const RecentLeaf& r : recentLeaves_) {
-        if (r.page == kNoPage)
-            continue;
-        const auto it = cache_.find(r.page);
-        if (it == cache_.end())
-            continue;
-        const NsxNode& node = it->second;
-        if (node.leaf && !node.entries.empty() && !entryLess(entry, node.entries.front()) &&
-            entryLess(entry, node.entries.back())) {
-            return &r;
-        }
-    }
-    return nullptr;
-}
-
-void NsxTree::rememberRecentLeaf(PageId page, const std::optional<std::string>& previous) {
-    auto at = std::find_if(recentLeaves_.begin(), recentLeaves_.end(),
-                           [&](const RecentLeaf& r) { return r.page == page; });
-    if (at == recentLeaves_.end())
-        at = recentLeaves_.end() - 1;
-    std::rotate(recentLeaves_.begin(), at, at + 1);
-    recentLeaves_.front() = RecentLeaf{page, previous};
-}
-
 bool NsxTree::insertEntry(const KeyEntry& entry) {
     // Inserts come in runs at a few places (keys that follow each other, many equal keys): a
     // leaf an earlier insert used spares the descent when it encloses the entry.
@@ -411,10 +379,10 @@ bool NsxTree::insertEntry(const KeyEntry& entry) {
     PageId page;
     std::size_t pos;
     std::optional<std::string> previous;
-    const RecentLeaf* recent = recentLeafFor(entry);
+    const auto* recent = recentLeaves_.find(cache_, entry);
     if (recent) {
         page = recent->page;
-        previous = recent->previous;
+        previous = recent->extra;
         pos = countLess(cached(page).entries, entry);
     } else {
         if (descend(entry, path))
@@ -435,7 +403,7 @@ bool NsxTree::insertEntry(const KeyEntry& entry) {
         if (insertIntoImage(format_, image, leaf.entries, pos, entry)) {
             leaf.entries.insert(leaf.entries.begin() + at, entry);
             changedInPlace(page, previous);
-            rememberRecentLeaf(page, previous);
+            recentLeaves_.remember(page, previous);
             return true;
         }
     }

@@ -28,6 +28,7 @@
 #include "xbase/index/page_cache.h"
 #include "xbase/index/page_codec.h"
 #include "xbase/index/page_write_buffer.h"
+#include "xbase/index/recent_leaves.h"
 #include "xbase/index/sorted_entries.h"
 #include "xbase/order.h"
 
@@ -102,11 +103,6 @@ class NsxTree {
     }
 
   private:
-    struct RecentLeaf {
-        PageId page = kNoPage;
-        std::optional<std::string> previous;
-    };
-
     void trimCache() {
         const std::size_t before = cache_.size();
         trimPageCache(cache_, dirty_, cacheLimit_);
@@ -120,10 +116,7 @@ class NsxTree {
         images_.clear();
         forgetRecentLeaves();
     }
-    void forgetRecentLeaves() { recentLeaves_.fill(RecentLeaf{}); }
-    // A leaf of recentLeaves_ that encloses `entry` strictly before its last entry, or null.
-    const RecentLeaf* recentLeafFor(const KeyEntry& entry) const;
-    void rememberRecentLeaf(PageId page, const std::optional<std::string>& previous);
+    void forgetRecentLeaves() { recentLeaves_.forget(); }
     // The coded entries of a cached leaf, made when missing or no longer matching.
     LeafImage& imageOf(PageId page, const NsxNode& leaf,
                        const std::optional<std::string>& previous);
@@ -162,6 +155,7 @@ class NsxTree {
     // The cached leaf the last search ended in, when its entries enclose `probe` (first <=
     // probe < last, and first < probe when `strictlyAfterFirst`); else null.
     const NsxNode* enclosingLeaf(const KeyEntry& probe, bool strictlyAfterFirst) const;
+    std::optional<KeyEntry> firstFrom(const KeyEntry& probe, bool strict);
     std::optional<KeyEntry> findUp(PageId page, const std::optional<std::string>& previous,
                                    const KeyEntry& probe, bool strict, int depth);
     std::optional<KeyEntry> findDown(PageId page, const std::optional<std::string>& previous,
@@ -193,7 +187,7 @@ class NsxTree {
     // Leaves the last in-place inserts went into, the latest first, with the key their first
     // entry is coded after. Any page stored, freed or forgotten forgets them all, so that key
     // stays true while they are kept.
-    std::array<RecentLeaf, 4> recentLeaves_;
+    RecentLeaves<std::optional<std::string>> recentLeaves_;
     bool writeBack_ = false;
     std::size_t cacheLimit_ = 0;
 };
