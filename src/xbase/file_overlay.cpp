@@ -145,7 +145,7 @@ std::size_t FileOverlay::read(std::uint64_t offset, void* buffer, std::size_t n)
     return n;
 }
 
-std::size_t FileOverlay::readBelowTail(std::uint64_t offset, char* out, std::size_t n) {
+void FileOverlay::readBelowTail(std::uint64_t offset, char* out, std::size_t n) {
     std::uint64_t pos = offset;
     const std::uint64_t end = offset + n;
     auto it = blocks_.lower_bound(pos / B);
@@ -164,7 +164,6 @@ std::size_t FileOverlay::readBelowTail(std::uint64_t offset, char* out, std::siz
         readStoredRange(pos, out + (pos - offset), static_cast<std::size_t>(runEnd - pos));
         pos = runEnd;
     }
-    return n;
 }
 
 void FileOverlay::write(std::uint64_t offset, const void* data, std::size_t n) {

@@ -101,7 +101,7 @@ class FileOverlay {
     // the stored file holds.
     void placeTail();
     void writeBlocks(std::uint64_t offset, const char* in, std::size_t n);
-    std::size_t readBelowTail(std::uint64_t offset, char* out, std::size_t n);
+    void readBelowTail(std::uint64_t offset, char* out, std::size_t n);
     // The held block `index`, made from `stored` (the stored block's bytes) or read from the
     // file when the overlay does not hold it yet.
     std::string& blockFor(std::uint64_t index, const char* stored = nullptr);

@@ -262,6 +262,7 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
     void readRecord(std::uint32_t recno, bool backward);
     void writeRecordBytes(std::uint32_t recno, const std::string& bytes);
     void flushAppends();
+    std::uint32_t lastRecordNumber();
     void writeHeader();
     void readHeader();
     void dropCache();

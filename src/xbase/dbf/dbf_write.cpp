@@ -93,6 +93,16 @@ void DbfTable::commit() {
     releaseRecordLock();
 }
 
+// Under the header lock in shared use: the last record number, by both what the header counts
+// and what the file holds (another program may have stopped between writing the one and the
+// other).
+std::uint32_t DbfTable::lastRecordNumber() {
+    std::string head(8, '\0');
+    file_->readExact(0, head.data(), head.size());
+    refreshCount();
+    return std::max(bytes::getLe(head, 4, 4), count_);
+}
+
 void DbfTable::append() {
     checkWritable();
     post();
@@ -101,33 +111,20 @@ void DbfTable::append() {
     const std::string& blank = blank_;
     if (locks_ && transaction_ != nullptr) {
         // The transaction holds the header lock until it ends: nobody else appends meanwhile,
-        // so new records gather in the buffer as in exclusive use. The first one follows both
-        // what the header counts and what the file holds.
+        // so new records gather in the buffer as in exclusive use.
         releaseRecordLock();
         if (appendedInTransaction_ == 0) {
-            std::string head(8, '\0');
-            file_->readExact(0, head.data(), head.size());
-            refreshCount();
-            count_ = std::max(bytes::getLe(head, 4, 4), count_);
+            count_ = lastRecordNumber();
             appendedInTransaction_ = count_ + 1;
         }
         ++count_;
     } else if (locks_) {
         releaseRecordLock();
         HeaderLockGuard appendLock(*locks_);
-        // The next number follows both what the header counts and what the file holds.
-        std::string head(8, '\0');
-        file_->readExact(0, head.data(), head.size());
-        refreshCount();
-        const std::uint32_t recno = std::max(bytes::getLe(head, 4, 4), count_) + 1;
-        if (transaction_ != nullptr) {
-            if (appendedInTransaction_ == 0)
-                appendedInTransaction_ = recno;
-        } else {
-            if (!locks_->tryLockRecord(recno))
-                throw LockError(path_, "new record " + std::to_string(recno) + " is locked");
-            lockedRecno_ = recno;
-        }
+        const std::uint32_t recno = lastRecordNumber() + 1;
+        if (!locks_->tryLockRecord(recno))
+            throw LockError(path_, "new record " + std::to_string(recno) + " is locked");
+        lockedRecno_ = recno;
         std::string out = storedForm(blank);
         out.push_back(kEndOfFile);
         file_->writeAt(recordOffset(recno), out.data(), out.size());

@@ -212,15 +212,10 @@ std::optional<KeyEntry> BTree::last() {
 }
 
 PageId BTree::leafFor(const KeyEntry& probe) {
-    // Entries are unique and leaves hold consecutive runs of them, so a leaf whose first and
-    // last entries enclose the probe is the one a descent would reach.
     if (lastLeaf_ != kNoPage) {
-        if (const auto it = cache_.find(lastLeaf_); it != cache_.end()) {
-            const Node& node = it->second;
-            if (node.leaf && !node.entries.empty() && !entryLess(probe, node.entries.front()) &&
-                !entryLess(node.entries.back(), probe)) {
-                return lastLeaf_;
-            }
+        if (const auto it = cache_.find(lastLeaf_);
+            it != cache_.end() && leafEncloses(it->second, probe, false, false)) {
+            return lastLeaf_;
         }
     }
     return lastLeaf_ = descend(probe, nullptr);

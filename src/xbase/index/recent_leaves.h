@@ -1,5 +1,7 @@
 #pragma once
-// The leaves a tree's last inserts went into, for both index formats. Inserts come in runs at a
+// Finding a probe's leaf without a descent, for both index formats: leafEncloses() tells
+// whether a cached leaf (the one the last lookup ended in, say) holds the probe's place, and
+// RecentLeaves keeps the leaves a tree's last inserts went into. Inserts come in runs at a
 // few places (keys that follow each other, many equal keys); a remembered leaf whose entries
 // enclose a new entry strictly before its last one is the leaf a descent would reach, and the
 // insert leaves its last entry (so its parents) as they are. A slot is used only while its page
@@ -14,6 +16,19 @@
 #include "xbase/index/page_codec.h"
 
 namespace xbase {
+
+// Whether a cached node is a leaf whose entries enclose `probe`: from its first entry on (past
+// it when `pastFirst`) up to its last (before it when `beforeLast`). Entries are unique and a
+// leaf holds a run of consecutive ones, so such a leaf is where a descent would end.
+template <typename Node>
+bool leafEncloses(const Node& node, const KeyEntry& probe, bool pastFirst, bool beforeLast) {
+    if (!node.leaf || node.entries.empty())
+        return false;
+    const KeyEntry& first = node.entries.front();
+    const KeyEntry& last = node.entries.back();
+    return (pastFirst ? entryLess(first, probe) : !entryLess(probe, first)) &&
+           (beforeLast ? entryLess(probe, last) : !entryLess(last, probe));
+}
 
 template <typename Extra>
 class RecentLeaves {
@@ -33,11 +48,8 @@ class RecentLeaves {
             const auto it = cache.find(slot.page);
             if (it == cache.end())
                 continue;
-            const auto& node = it->second;
-            if (node.leaf && !node.entries.empty() && !entryLess(entry, node.entries.front()) &&
-                entryLess(entry, node.entries.back())) {
+            if (leafEncloses(it->second, entry, false, true))
                 return &slot;
-            }
         }
         return nullptr;
     }

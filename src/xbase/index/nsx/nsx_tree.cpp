@@ -198,21 +198,15 @@ std::optional<KeyEntry> NsxTree::last() {
     trimCache();
     return findDown(root_, std::nullopt, nullptr, true, 0);
 }
-// A leaf holds a run of consecutive entries (branch keys lie between leaves), so an answer
-// between a leaf's first and last entries is that leaf's: walks and nearby seeks find it there
-// without a descent.
+// Branch keys lie between leaves, so an answer between a leaf's first and last entries is that
+// leaf's: walks and nearby seeks find it there without a descent.
 const NsxNode* NsxTree::enclosingLeaf(const KeyEntry& probe, bool strictlyAfterFirst) const {
     if (lastLeaf_ == kNoPage)
         return nullptr;
     const auto it = cache_.find(lastLeaf_);
-    if (it == cache_.end())
-        return nullptr;
-    const NsxNode& node = it->second;
-    if (!node.leaf || node.entries.empty() || !entryLess(probe, node.entries.back()))
-        return nullptr;
-    const KeyEntry& first = node.entries.front();
-    const bool inside = strictlyAfterFirst ? entryLess(first, probe) : !entryLess(probe, first);
-    return inside ? &node : nullptr;
+    return it != cache_.end() && leafEncloses(it->second, probe, strictlyAfterFirst, true)
+               ? &it->second
+               : nullptr;
 }
 
 // The searches bisect pages, which assumes their entries in order; an answer on the wrong side

@@ -15,7 +15,6 @@
 // method may throw xbase::Error from the file and CorruptionError for pages that do not form a
 // valid tree (including cycles); read methods never write.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
