@@ -9,9 +9,9 @@ std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t n) {
     return overlay_ ? overlay_->read(offset, buffer, n) : doReadAt(offset, buffer, n);
 }
 
-void File::writeAt(std::uint64_t offset, const void* data, std::size_t n) {
+void File::writeAt(std::uint64_t offset, const void* data, std::size_t n, const void* was) {
     if (overlay_)
-        overlay_->write(offset, data, n);
+        overlay_->write(offset, data, n, was);
     else
         doWriteAt(offset, data, n);
 }

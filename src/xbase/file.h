@@ -35,7 +35,11 @@ class File {
     // Reads up to n bytes at offset; returns the count read (short only at end of file).
     std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n);
     // Writes all n bytes at offset, extending the file when needed; throws on a short write.
-    void writeAt(std::uint64_t offset, const void* data, std::size_t n);
+    // A caller that knows the n bytes the file holds there now passes them as `was` (exactly
+    // as stored, else null): a transaction then takes the original bytes from there instead of
+    // reading them again.
+    void writeAt(std::uint64_t offset, const void* data, std::size_t n,
+                 const void* was = nullptr);
     std::uint64_t size();
     void truncate(std::uint64_t size);
     // Makes written data durable (fdatasync or the test double's "sync point").

@@ -166,14 +166,15 @@ void FileOverlay::readBelowTail(std::uint64_t offset, char* out, std::size_t n) 
     }
 }
 
-void FileOverlay::write(std::uint64_t offset, const void* data, std::size_t n) {
+void FileOverlay::write(std::uint64_t offset, const void* data, std::size_t n,
+                        const void* was) {
     touch();
     const auto* in = static_cast<const char*>(data);
     const std::uint64_t end = offset + n;
     std::size_t below = 0;
     if (offset < tailStart_) {
         below = static_cast<std::size_t>(std::min<std::uint64_t>(n, tailStart_ - offset));
-        writeBlocks(offset, in, below);
+        writeBlocks(offset, in, below, static_cast<const char*>(was));
     }
     if (below < n) {
         const auto at = static_cast<std::size_t>(offset + below - tailStart_);
@@ -186,9 +187,17 @@ void FileOverlay::write(std::uint64_t offset, const void* data, std::size_t n) {
         onGrow_();
 }
 
-void FileOverlay::writeBlocks(std::uint64_t offset, const char* in, std::size_t n) {
+void FileOverlay::writeBlocks(std::uint64_t offset, const char* in, std::size_t n,
+                              const char* was) {
     std::uint64_t pos = offset;
     const std::uint64_t end = offset + n;
+    // Whole blocks whose stored bytes the caller gave need no read (while nothing is cut, the
+    // stored file is what reads would see).
+    if (was != nullptr && cutAt_ == kNoCut) {
+        const std::uint64_t wholeEnd = std::min(end, storedSize_) / B;
+        for (std::uint64_t index = (offset + B - 1) / B; index < wholeEnd; ++index)
+            blockFor(index, was + (index * B - offset));
+    }
     // A small write over several blocks the overlay does not hold yet (an index page larger
     // than a block) reads them from the file in one call.
     const std::uint64_t first = offset / B;

@@ -60,7 +60,8 @@ class FileOverlay {
 
     // The File calls, as seen inside the transaction.
     std::size_t read(std::uint64_t offset, void* buffer, std::size_t n);
-    void write(std::uint64_t offset, const void* data, std::size_t n);
+    // `was`: the n bytes the stored file holds at offset, when the caller knows them, or null.
+    void write(std::uint64_t offset, const void* data, std::size_t n, const void* was = nullptr);
     std::uint64_t size() { return touched_ ? size_ : file_.doSize(); }
     void truncate(std::uint64_t size);
     bool tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive);
@@ -100,7 +101,7 @@ class FileOverlay {
     // Where the tail may start: the first block boundary past both the original end and what
     // the stored file holds.
     void placeTail();
-    void writeBlocks(std::uint64_t offset, const char* in, std::size_t n);
+    void writeBlocks(std::uint64_t offset, const char* in, std::size_t n, const char* was);
     void readBelowTail(std::uint64_t offset, char* out, std::size_t n);
     // The held block `index`, made from `stored` (the stored block's bytes) or read from the
     // file when the overlay does not hold it yet.

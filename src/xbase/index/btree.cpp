@@ -63,6 +63,7 @@ const Node& BTree::load(PageId page) {
     if (!node.leaf && node.children.size() != node.entries.size()) {
         corrupt(page, "interior index page without a child per entry");
     }
+    stored_.keep(page, std::move(bytes));
     return cache_.emplace(page, std::move(node)).first->second;
 }
 
@@ -92,6 +93,7 @@ void BTree::changed(PageId page) {
     } catch (...) {
         // The page on disk is the old one: it is read again when next needed.
         cache_.erase(page);
+        stored_.forget(page);
         throw;
     }
 }
@@ -99,7 +101,7 @@ void BTree::changed(PageId page) {
 void BTree::write(PageId page, const Node& node) {
     std::vector<std::uint8_t> bytes;
     codec_.encode(node, page == root_, bytes);
-    file_.writeAt(page, bytes.data(), bytes.size());
+    stored_.write(file_, page, std::move(bytes), true);
 }
 
 void BTree::flush() {
@@ -111,14 +113,17 @@ void BTree::flush() {
     std::vector<std::uint8_t> bytes;
     for (const PageId page : dirty_) {
         codec_.encode(cache_.at(page), page == root_, bytes);
-        out.put(page, bytes);
+        out.put(page, bytes, stored_.take(page));
     }
-    out.flush();
+    out.flush([this](PageId page, std::vector<std::uint8_t>&& image) {
+        stored_.keep(page, std::move(image));
+    });
     dirty_.clear();
 }
 
 void BTree::releasePage(PageId page) {
     leafSizes_.erase(page);
+    stored_.forget(page);
     cache_.erase(page);
     dirty_.erase(page);
     allocator_.release(page);
@@ -518,6 +523,7 @@ void BTree::releaseAll() {
     }
     cache_.clear();
     leafSizes_.clear();
+    stored_.clear();
 }
 
 void BTree::build(const SortedEntries& sorted, const ProgressFn& progress) {
@@ -528,6 +534,7 @@ void BTree::build(const SortedEntries& sorted, const ProgressFn& progress) {
     cache_.clear();
     leafSizes_.clear();
     dirty_.clear();
+    stored_.clear();
     // Where each leaf ends when every leaf is as full as it goes.
     std::vector<std::size_t> leafEnds;
     {

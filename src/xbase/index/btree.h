@@ -21,6 +21,7 @@
 #include "xbase/index/page_codec.h"
 #include "xbase/index/recent_leaves.h"
 #include "xbase/index/sorted_entries.h"
+#include "xbase/index/stored_pages.h"
 #include "xbase/order.h"
 
 namespace xbase {
@@ -85,20 +86,24 @@ class BTree {
         flush();
         cache_.clear();
         leafSizes_.clear();
+        stored_.clear();
     }
     // Forgets cached pages and changes not yet written (the file went back to an older state).
     void discardCache() {
         dirty_.clear();
         cache_.clear();
         leafSizes_.clear();
+        stored_.clear();
     }
 
   private:
     void trimCache() {
         const std::size_t before = cache_.size();
         trimPageCache(cache_, dirty_, cacheLimit_);
-        if (cache_.size() != before)
+        if (cache_.size() != before) {
             leafSizes_.clear();
+            stored_.keepOnly(cache_);
+        }
     }
 
     struct Step {
@@ -141,6 +146,7 @@ class BTree {
     // its size (store(), releasePage(), the cache dropped or trimmed).
     std::unordered_map<PageId, LeafSize> leafSizes_;
     std::unordered_set<PageId> dirty_;
+    StoredPages stored_;  // the file's bytes of cached pages
     // The leaf the last lookup ended in; used only while it is cached and encloses the probe.
     PageId lastLeaf_ = kNoPage;
     struct NoExtra {};

@@ -9,6 +9,7 @@
 // a page it may have held back. Not thread-safe; one owner. `file` must outlive the buffer.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -25,8 +26,14 @@ class PageWriteBuffer {
   public:
     explicit PageWriteBuffer(File& file) : file_(file) {}
 
-    // Holds `image` as the content of `page`, replacing an image held before.
-    void put(PageId page, std::vector<std::uint8_t> image) { pages_[page] = std::move(image); }
+    using Bytes = std::vector<std::uint8_t>;
+    // Called with each image once it is in the file.
+    using WrittenFn = std::function<void(PageId, Bytes&&)>;
+
+    // Holds `image` as the content of `page`, replacing an image held before. `was`: what the
+    // file holds at the page now, when the owner knows it (empty otherwise), passed on to the
+    // write (File::writeAt); one given with an earlier image of the page stays.
+    void put(PageId page, Bytes image, Bytes was = {});
     // The image held for `page`, or nullptr.
     const std::vector<std::uint8_t>* find(PageId page) const;
     // Forgets the image of `page` (freed: it must not be written any more).
@@ -35,13 +42,19 @@ class PageWriteBuffer {
     // Forgets every held image (the file went back to an older state).
     void clear() { pages_.clear(); }
 
-    // Writes every held image. An image leaves the buffer only once it is written, so after a
-    // failure the next flush writes what is left.
-    void flush();
+    // Writes every held image, handing each to `written` (when given) once it is in the file.
+    // An image leaves the buffer only once it is written, so after a failure the next flush
+    // writes what is left.
+    void flush(const WrittenFn& written = {});
 
   private:
+    struct Held {
+        Bytes image;
+        Bytes was;
+    };
+
     File& file_;
-    std::map<PageId, std::vector<std::uint8_t>> pages_;
+    std::map<PageId, Held> pages_;
 };
 
 }  // namespace xbase

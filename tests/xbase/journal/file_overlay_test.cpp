@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "xbase/io/memory_file_system.h"
+#include "xbase/io/observing_file_system.h"
 
 namespace xbase {
 namespace {
@@ -85,6 +86,18 @@ void runSequence(unsigned seed) {
             model.resize(size, '\0');
         } else if (kind == 8) {
             ASSERT_NO_FATAL_FAILURE(writeOut());
+        } else {
+            // Whole blocks, as an index page goes, telling what the stored file holds there
+            // when it holds all of it (the overlay then reads nothing for the journal).
+            const std::size_t at = rng() % (model.size() / B + 2) * B;
+            const std::string bytes = randomBytes(rng, (1 + rng() % 2) * B);
+            const std::string stored = fs.contents("t.dat");
+            const bool known = at + bytes.size() <= stored.size();
+            overlay.write(at, bytes.data(), bytes.size(),
+                          known ? stored.data() + at : nullptr);
+            if (model.size() < at + bytes.size())
+                model.resize(at + bytes.size(), '\0');
+            model.replace(at, bytes.size(), bytes);
         }
         ASSERT_NO_FATAL_FAILURE(check());
     }
@@ -123,6 +136,32 @@ TEST(FileOverlay, BytesPastTheOriginalEndGoOutInOneWrite) {
     EXPECT_LE(overlay.heldBytes(), B + appended.size());
     overlay.apply();
     EXPECT_EQ(fs.contents("t.dat"), std::string(B + 10, 'o') + appended);
+    overlay.detach();
+}
+
+TEST(FileOverlay, AWriteThatSaysWhatTheFileHeldReadsNothing) {
+    MemoryFileSystem base;
+    std::string original(4 * B, 'o');
+    original.replace(B, 2 * B, std::string(2 * B, 'p'));
+    base.setContents("t.dat", original);
+    int reads = 0;
+    ObservingFileSystem fs(base, [&](const FileEvent& e) {
+        reads += e.kind == FileEvent::Kind::Read ? 1 : 0;
+    });
+    auto file = fs.open("t.dat", OpenMode::ReadWrite);
+    FileOverlay overlay(*file, std::size_t{1} << 30, nullptr);
+    const std::string page(2 * B, 'n');
+    overlay.write(B, page.data(), page.size(), original.data() + B);
+    const auto regions = overlay.unjournaledRegions();
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0].offset, B);
+    EXPECT_EQ(regions[0].length, 2 * B);
+    std::string journaled(2 * B, '\0');
+    EXPECT_EQ(overlay.readOriginal(B, journaled.data(), journaled.size()), journaled.size());
+    EXPECT_EQ(journaled, std::string(2 * B, 'p'));
+    EXPECT_EQ(reads, 0) << "the original bytes come from the caller, not from the file";
+    overlay.apply();
+    EXPECT_EQ(base.contents("t.dat"), original.replace(B, 2 * B, page));
     overlay.detach();
 }
 

@@ -46,15 +46,18 @@ const NsxNode& NsxTree::load(PageId page, const std::optional<std::string>& prev
     if (page == 0 || page % kPageSize != 0)
         corrupt(page, "index tree points to no page");
     NsxNode node;
+    std::vector<std::uint8_t> bytes;
     if (const auto* image = held_.find(page)) {
         node = decodePage(format_, page, *image, previous);
     } else {
-        std::vector<std::uint8_t> bytes(kPageSize);
+        bytes.resize(kPageSize);
         file_.readExact(page, bytes.data(), bytes.size());
         node = decodePage(format_, page, bytes, previous);
     }
     if (node.leaf && node.entries.empty() && page != root_)
         corrupt(page, "empty leaf below the root");
+    if (!bytes.empty())
+        stored_.keep(page, std::move(bytes));
     return cache_.emplace(page, std::move(node)).first->second;
 }
 
@@ -72,7 +75,7 @@ void NsxTree::store(PageId page, NsxNode node, const std::optional<std::string>&
     auto bytes = encodePage(format_, node, page == root_, previous);
     if (!bytes)
         throw Error(format_.path, "internal error: an index page overflowed");
-    put(page, std::move(*bytes));
+    put(page, std::move(*bytes), true);
     cache_[page] = std::move(node);
 }
 
@@ -85,11 +88,12 @@ void NsxTree::changedInPlace(PageId page, const std::optional<std::string>& prev
         auto bytes = pageOf(page, cached(page), page == root_, previous);
         if (!bytes)
             throw Error(format_.path, "internal error: an index page overflowed");
-        put(page, std::move(*bytes));
+        put(page, std::move(*bytes), true);
     } catch (...) {
         // The page on disk is the old one: it is read again when next needed.
         cache_.erase(page);
         images_.erase(page);
+        stored_.forget(page);
         forgetRecentLeaves();
         throw;
     }
@@ -120,23 +124,32 @@ void NsxTree::flush() {
         auto bytes = pageOf(page, cached(page), dirty.root, dirty.previous);
         if (!bytes)
             throw Error(format_.path, "internal error: an index page overflowed");
-        held_.put(page, std::move(*bytes));
+        held_.put(page, std::move(*bytes), stored_.take(page));
     }
     dirty_.clear();
-    held_.flush();
+    flushHeld();
 }
 
-void NsxTree::put(PageId page, std::vector<std::uint8_t> image) {
+void NsxTree::flushHeld() {
+    held_.flush([this](PageId page, std::vector<std::uint8_t>&& image) {
+        // Bulk builds write pages they do not keep decoded.
+        if (cache_.count(page) != 0)
+            stored_.keep(page, std::move(image));
+    });
+}
+
+void NsxTree::put(PageId page, std::vector<std::uint8_t> image, bool cached) {
     if (writeBack_)
-        held_.put(page, std::move(image));
+        held_.put(page, std::move(image), stored_.take(page));
     else
-        file_.writeAt(page, image.data(), image.size());
+        stored_.write(file_, page, std::move(image), cached);
 }
 
 void NsxTree::releasePage(PageId page) {
     forgetRecentLeaves();
     dirty_.erase(page);
     held_.drop(page);
+    stored_.forget(page);
     cache_.erase(page);
     images_.erase(page);
     allocator_.release(page);

@@ -29,6 +29,7 @@
 #include "xbase/index/page_write_buffer.h"
 #include "xbase/index/recent_leaves.h"
 #include "xbase/index/sorted_entries.h"
+#include "xbase/index/stored_pages.h"
 #include "xbase/order.h"
 
 namespace xbase::nsx {
@@ -107,12 +108,14 @@ class NsxTree {
         trimPageCache(cache_, dirty_, cacheLimit_);
         if (cache_.size() != before) {
             images_.clear();
+            stored_.keepOnly(cache_);
             forgetRecentLeaves();
         }
     }
     void forgetPages() {
         cache_.clear();
         images_.clear();
+        stored_.clear();
         forgetRecentLeaves();
     }
     void forgetRecentLeaves() { recentLeaves_.forget(); }
@@ -136,8 +139,11 @@ class NsxTree {
     // Writes (or, in write-back mode, holds) a cached leaf changed in place, whose size is
     // known to fit.
     void changedInPlace(PageId page, const std::optional<std::string>& previous);
-    // Writes (or, in write-back mode, holds) the image of a page.
-    void put(PageId page, std::vector<std::uint8_t> image);
+    // Writes (or, in write-back mode, holds) the image of a page; `cached` when the page is (or
+    // is about to be) in the cache, so that its stored bytes are worth keeping.
+    void put(PageId page, std::vector<std::uint8_t> image, bool cached);
+    // Writes the held images.
+    void flushHeld();
     // Gives a page of the tree back to the allocator.
     void releasePage(PageId page);
     // The cached node of a page on the current path; CorruptionError when a damaged tree made
@@ -181,6 +187,7 @@ class NsxTree {
     };
     std::unordered_map<PageId, Dirty> dirty_;
     PageWriteBuffer held_;  // page images waiting for the file (bulk builds, flushes)
+    StoredPages stored_;    // the file's bytes of cached pages
     // The leaf the last search ended in; used only while it is cached and encloses the probe.
     PageId lastLeaf_ = kNoPage;
     // Leaves the last in-place inserts went into, the latest first, with the key their first

@@ -84,17 +84,17 @@ class NsxTree::Builder {
         auto bytes = encodePage(t_.format_, node, root, previous);
         if (!bytes)
             throw Error(t_.format_.path, "internal error: a built index page overflowed");
-        t_.put(page, std::move(*bytes));
+        t_.put(page, std::move(*bytes), false);
         // The pages of a build are new and unreachable until the root is stored: they may go
         // to the file whenever many have piled up.
         if (t_.held_.size() >= kMaxHeldPages)
-            t_.held_.flush();
+            t_.flushHeld();
         return page;
     }
 
     void rewrite(PageId page, const NsxNode& node, const std::optional<std::string>& previous) {
         auto bytes = encodePage(t_.format_, node, false, previous);
-        t_.put(page, std::move(*bytes));
+        t_.put(page, std::move(*bytes), false);
     }
 
     NsxTree& t_;
