@@ -5,13 +5,16 @@
 //   2. building the tag CTRL+STR(INDX,5) over 1 000 000 such lines;
 //   3. 1 000 000 random seeks of a 6-digit CTRL through the table, the record positioned (in
 //      exclusive use, then again in shared use).
+//   4. ("disk") the input and output of one such commit without the engine: how long the disk
+//      alone takes bounds the rate of transactions on this machine.
 // Every appended table is verified afterwards (outside the timing): each tag must hold one key
 // per record. Each figure comes twice: per second of elapsed time, and per second of processor
 // time this program used (which says more on a machine busy with other work, but leaves out
 // time spent waiting for the disk).
-// Usage: bench_books [FOLDER] [cdx|nsx|both] [exclusive|shared|transactions|seeks|all]
+// Usage: bench_books [FOLDER] [cdx|nsx|both] [exclusive|shared|transactions|seeks|disk|all]
 // (defaults: the system's temporary folder, both kinds, every part; "seeks" includes the build)
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -19,7 +22,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "xbase/index/indexed_table.h"
@@ -238,6 +243,71 @@ bool timeSeeks(const char* kind, const char* what, const fs::path& path, xbase::
     return misses == 0;
 }
 
+// Plain POSIX calls that throw on failure, for the disk part.
+void writeAll(int fd, const char* bytes, std::size_t n, off_t at) {
+    if (::pwrite(fd, bytes, n, at) != static_cast<ssize_t>(n))
+        throw std::runtime_error("a write of the disk part failed");
+}
+void flushFile(int fd) {
+    if (::fdatasync(fd) != 0)
+        throw std::runtime_error("a flush of the disk part failed");
+}
+
+// The disk's share of one commit of kPerTransaction records, as the engine does it at
+// power-loss durability, with no engine work around it: the journal (the original bytes of
+// `blocks` index blocks) written and flushed; the new records appended to the table and
+// `blocks` scattered 512-byte blocks of a 4 MiB index file rewritten, both files flushed side
+// by side; the journal's start wiped and flushed. A commit of 100 books lines with three tags
+// changes about 270 index blocks (one per key, few of them neighbours).
+void timeCommitDisk(const fs::path& folder) {
+    constexpr std::size_t kIndexBytes = 4u << 20;
+    constexpr std::size_t kBlock = 512;
+    constexpr std::size_t kRecord = 197;  // the books line
+    constexpr int kCommits = 200;
+    const auto open = [&](const char* name) {
+        const int fd = ::open((folder / name).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0)
+            throw std::runtime_error("the disk part cannot create its files");
+        return fd;
+    };
+    const int journal = open("DISK.JNL");
+    const int table = open("DISK.DBF");
+    const int index = open("DISK.CDX");
+    const std::string chunk(1u << 20, 'i');
+    for (std::size_t at = 0; at < kIndexBytes; at += chunk.size())
+        writeAll(index, chunk.data(), chunk.size(), static_cast<off_t>(at));
+    flushFile(index);
+    std::mt19937 rng(7);
+    const std::string records(kPerTransaction * kRecord, 'r');
+    const std::string block(kBlock, 'b');
+    off_t tableEnd = 0;
+    for (const std::size_t blocks : {std::size_t{100}, std::size_t{270}}) {
+        const std::string images(blocks * (kBlock + 32), 'j');
+        const Stopwatch start;
+        for (int c = 0; c < kCommits; ++c) {
+            writeAll(journal, images.data(), images.size(), 0);
+            flushFile(journal);
+            writeAll(table, records.data(), records.size(), tableEnd);
+            tableEnd += static_cast<off_t>(records.size());
+            for (std::size_t b = 0; b < blocks; ++b)
+                writeAll(index, block.data(), kBlock,
+                         static_cast<off_t>(rng() % (kIndexBytes / kBlock) * kBlock));
+            std::thread tableFlush([&] { flushFile(table); });
+            flushFile(index);
+            tableFlush.join();
+            writeAll(journal, block.data(), 8, 0);
+            flushFile(journal);
+        }
+        const double wall = std::chrono::duration<double>(Clock::now() - start.wall).count();
+        std::printf(
+            "disk alone, commit changing %3zu index blocks: %6.2f ms = at most %8.0f "
+            "records/s in transactions of %u\n",
+            blocks, wall * 1000 / kCommits, kCommits * kPerTransaction / wall, kPerTransaction);
+    }
+    for (const int fd : {journal, table, index})
+        ::close(fd);
+}
+
 bool runKind(const fs::path& folder, xbase::LockFamily family, const std::string& part) {
     const char* kind = family == xbase::LockFamily::Nsx ? "NSX" : "CDX";
     const auto wanted = [&](const char* name) { return part == "all" || part == name; };
@@ -283,6 +353,8 @@ int main(int argc, char** argv) {
             good &= runKind(folder, xbase::LockFamily::Cdx, part);
         if (kinds != "cdx")
             good &= runKind(folder, xbase::LockFamily::Nsx, part);
+        if (part == "all" || part == "disk")
+            timeCommitDisk(folder);
     } catch (const std::exception& e) {
         std::printf("bench_books: %s\n", e.what());
         good = false;

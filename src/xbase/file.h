@@ -38,8 +38,7 @@ class File {
     // A caller that knows the n bytes the file holds there now passes them as `was` (exactly
     // as stored, else null): a transaction then takes the original bytes from there instead of
     // reading them again.
-    void writeAt(std::uint64_t offset, const void* data, std::size_t n,
-                 const void* was = nullptr);
+    void writeAt(std::uint64_t offset, const void* data, std::size_t n, const void* was = nullptr);
     std::uint64_t size();
     void truncate(std::uint64_t size);
     // Makes written data durable (fdatasync or the test double's "sync point").

@@ -166,8 +166,7 @@ void FileOverlay::readBelowTail(std::uint64_t offset, char* out, std::size_t n) 
     }
 }
 
-void FileOverlay::write(std::uint64_t offset, const void* data, std::size_t n,
-                        const void* was) {
+void FileOverlay::write(std::uint64_t offset, const void* data, std::size_t n, const void* was) {
     touch();
     const auto* in = static_cast<const char*>(data);
     const std::uint64_t end = offset + n;

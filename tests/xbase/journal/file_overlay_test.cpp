@@ -93,8 +93,7 @@ void runSequence(unsigned seed) {
             const std::string bytes = randomBytes(rng, (1 + rng() % 2) * B);
             const std::string stored = fs.contents("t.dat");
             const bool known = at + bytes.size() <= stored.size();
-            overlay.write(at, bytes.data(), bytes.size(),
-                          known ? stored.data() + at : nullptr);
+            overlay.write(at, bytes.data(), bytes.size(), known ? stored.data() + at : nullptr);
             if (model.size() < at + bytes.size())
                 model.resize(at + bytes.size(), '\0');
             model.replace(at, bytes.size(), bytes);
@@ -145,9 +144,8 @@ TEST(FileOverlay, AWriteThatSaysWhatTheFileHeldReadsNothing) {
     original.replace(B, 2 * B, std::string(2 * B, 'p'));
     base.setContents("t.dat", original);
     int reads = 0;
-    ObservingFileSystem fs(base, [&](const FileEvent& e) {
-        reads += e.kind == FileEvent::Kind::Read ? 1 : 0;
-    });
+    ObservingFileSystem fs(
+        base, [&](const FileEvent& e) { reads += e.kind == FileEvent::Kind::Read ? 1 : 0; });
     auto file = fs.open("t.dat", OpenMode::ReadWrite);
     FileOverlay overlay(*file, std::size_t{1} << 30, nullptr);
     const std::string page(2 * B, 'n');
