@@ -521,9 +521,7 @@ void BTree::releaseAll() {
     for (const PageId page : collectPages()) {
         releasePage(page);
     }
-    cache_.clear();
-    leafSizes_.clear();
-    stored_.clear();
+    forgetPages();
 }
 
 void BTree::build(const SortedEntries& sorted, const ProgressFn& progress) {
@@ -531,10 +529,7 @@ void BTree::build(const SortedEntries& sorted, const ProgressFn& progress) {
     for (std::size_t i = 1; i < old.size(); ++i) {
         releasePage(old[i]);
     }
-    cache_.clear();
-    leafSizes_.clear();
-    dirty_.clear();
-    stored_.clear();
+    discardCache();
     // Where each leaf ends when every leaf is as full as it goes.
     std::vector<std::size_t> leafEnds;
     {

@@ -84,19 +84,21 @@ class BTree {
     // Forgets cached pages (after flushing changed ones).
     void dropCache() {
         flush();
-        cache_.clear();
-        leafSizes_.clear();
-        stored_.clear();
+        forgetPages();
     }
     // Forgets cached pages and changes not yet written (the file went back to an older state).
     void discardCache() {
         dirty_.clear();
+        forgetPages();
+    }
+
+  private:
+    // Forgets every cached page with what was learnt of it.
+    void forgetPages() {
         cache_.clear();
         leafSizes_.clear();
         stored_.clear();
     }
-
-  private:
     void trimCache() {
         const std::size_t before = cache_.size();
         trimPageCache(cache_, dirty_, cacheLimit_);

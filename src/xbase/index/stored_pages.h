@@ -9,6 +9,7 @@
 // somebody else, or a write of it failed. Not thread-safe; one owner.
 
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
