@@ -12,13 +12,11 @@ struct FormatTraits;
 template <>
 struct FormatTraits<CdxFile> {
     static constexpr IndexKind kind = IndexKind::Cdx;
-    using TagSpec = CdxTagSpec;
 };
 
 template <>
 struct FormatTraits<nsx::NsxFile> {
     static constexpr IndexKind kind = IndexKind::Nsx;
-    using TagSpec = nsx::NsxTagSpec;
 };
 
 }  // namespace
@@ -62,10 +60,7 @@ Order* FormatIndexFile<Format>::findTag(std::string_view name) {
 template <class Format>
 Order& FormatIndexFile<Format>::createTag(const IndexTagSpec& spec, RecordSource& source,
                                           const ProgressFn& progress) {
-    using TagSpec = typename FormatTraits<Format>::TagSpec;
-    return format().createTag(
-        TagSpec{spec.name, spec.keyExpression, spec.forExpression, spec.unique, spec.descending},
-        source, progress);
+    return format().createTag(spec, source, progress);
 }
 
 template <class Format>
@@ -108,13 +103,7 @@ void FormatIndexFile<Format>::tablePacked() {
 
 template <class Format>
 IndexVerifyReport FormatIndexFile<Format>::verify() {
-    const auto r = format().verify();
-    IndexVerifyReport out;
-    for (const auto& t : r.tags)
-        out.tags.push_back({t.name, t.keys, t.depth, t.pages});
-    out.freePages = r.freePages;
-    out.unusedPages = r.unusedPages;
-    return out;
+    return format().verify();
 }
 
 template <class Format>

@@ -12,38 +12,22 @@ std::string_view indexExtension(IndexKind kind) {
     return kind == IndexKind::Nsx ? ".nsx" : ".cdx";
 }
 
-namespace {
-
-CdxOptions cdxOptions(const IndexFileOptions& o) {
-    return CdxOptions{o.shared, o.lockPolicy, o.writeBack, o.cachedPages};
-}
-
-nsx::NsxOptions nsxOptions(const IndexFileOptions& o) {
-    return nsx::NsxOptions{o.shared, o.lockPolicy, o.writeBack, o.cachedPages};
-}
-
-}  // namespace
-
 std::unique_ptr<IndexFile> openIndexFile(IndexKind kind, std::unique_ptr<File> file,
                                          const KeyMakerFactory& keys,
                                          const IndexFileOptions& options) {
     if (kind == IndexKind::Nsx) {
-        return std::make_unique<NsxIndexFile>(
-            nsx::NsxFile::open(std::move(file), keys, nsxOptions(options)));
+        return std::make_unique<NsxIndexFile>(nsx::NsxFile::open(std::move(file), keys, options));
     }
-    return std::make_unique<CdxIndexFile>(
-        CdxFile::open(std::move(file), keys, cdxOptions(options)));
+    return std::make_unique<CdxIndexFile>(CdxFile::open(std::move(file), keys, options));
 }
 
 std::unique_ptr<IndexFile> createIndexFile(IndexKind kind, std::unique_ptr<File> file,
                                            const KeyMakerFactory& keys,
                                            const IndexFileOptions& options) {
     if (kind == IndexKind::Nsx) {
-        return std::make_unique<NsxIndexFile>(
-            nsx::NsxFile::create(std::move(file), keys, nsxOptions(options)));
+        return std::make_unique<NsxIndexFile>(nsx::NsxFile::create(std::move(file), keys, options));
     }
-    return std::make_unique<CdxIndexFile>(
-        CdxFile::create(std::move(file), keys, cdxOptions(options)));
+    return std::make_unique<CdxIndexFile>(CdxFile::create(std::move(file), keys, options));
 }
 
 }  // namespace xbase

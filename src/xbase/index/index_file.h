@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "xbase/file.h"
+#include "xbase/index/index_specs.h"
 #include "xbase/index/key_maker.h"
 #include "xbase/lock/lock_policy.h"
 #include "xbase/lock/table_locks.h"
@@ -29,35 +30,6 @@ enum class IndexKind { Cdx, Nsx };
 IndexKind indexKindOf(LockFamily family);
 // ".cdx" or ".nsx" (lower case; callers adapt the case to the table's name).
 std::string_view indexExtension(IndexKind kind);
-
-struct IndexTagSpec {
-    std::string name;  // CDX: 1..10 characters, NSX: 1..11; stored upper case
-    std::string keyExpression;
-    std::string forExpression;  // "" for none
-    bool unique = false;
-    bool descending = false;
-};
-
-struct IndexFileOptions {
-    bool shared = false;  // lock around every access and watch the change counter
-    LockPolicy lockPolicy{};
-    // Exclusive use only: keep changed pages until flush() or close.
-    bool writeBack = false;
-    // Decoded pages each tag keeps between operations; 0: all it has read.
-    std::size_t cachedPages = 0;
-};
-
-struct IndexVerifyReport {
-    struct Tag {
-        std::string name;
-        std::uint64_t keys = 0;
-        int depth = 0;
-        std::size_t pages = 0;
-    };
-    std::vector<Tag> tags;
-    std::size_t freePages = 0;
-    std::size_t unusedPages = 0;  // pages neither in a tree, a header nor the free list
-};
 
 class IndexFile : public RecordWriteListener {
   public:

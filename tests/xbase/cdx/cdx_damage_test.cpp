@@ -166,7 +166,7 @@ TEST(CdxDamage, DamagedFreeListsAreNeverFollowedIntoLivePages) {
             f.add(i);
             ASSERT_NO_THROW(cdx->recordWritten(f.table.recordCount(), {}, f.table.rows.back()));
         }
-        CdxVerifyReport report;
+        IndexVerifyReport report;
         ASSERT_NO_THROW(report = cdx->verify());
         ASSERT_EQ(report.tags.size(), 2u);
         EXPECT_EQ(report.tags[0].keys, 4500u);

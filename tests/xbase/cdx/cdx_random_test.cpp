@@ -23,10 +23,10 @@ namespace {
 
 using test::MemoryTable;
 
-const CdxTagSpec kSpecs[] = {
-    CdxTagSpec{"NAME", "NAME", "", false, false},
-    CdxTagSpec{"AMOUNT", "AMOUNT", "", false, true},
-    CdxTagSpec{"POSITIVE", "NAME", "AMOUNT>0", false, false},
+const IndexTagSpec kSpecs[] = {
+    IndexTagSpec{"NAME", "NAME", "", false, false},
+    IndexTagSpec{"AMOUNT", "AMOUNT", "", false, true},
+    IndexTagSpec{"POSITIVE", "NAME", "AMOUNT>0", false, false},
 };
 
 std::vector<KeyEntry> entriesOf(CdxTag& tag) {
@@ -82,7 +82,7 @@ void runSequence(unsigned seed, int rows, int ops) {
     }
     MemoryFileSystem fs;
     const auto keys = MemoryTable::keys();
-    CdxOptions options;
+    IndexFileOptions options;
     options.writeBack = seed % 2 == 0;  // held-back pages must give the same file
     options.cachedPages = rows > 50000 ? 1024 : 0;
     auto cdx = CdxFile::create(fs.create("t.cdx", OpenMode::ReadWrite), *keys, options);

@@ -34,9 +34,9 @@ struct Fixture {
     std::string bytes() { return fs.contents("t.cdx"); }
 };
 
-CdxTagSpec spec(std::string name, std::string key, std::string condition = "", bool unique = false,
-                bool descending = false) {
-    return CdxTagSpec{std::move(name), std::move(key), std::move(condition), unique, descending};
+IndexTagSpec spec(std::string name, std::string key, std::string condition = "",
+                  bool unique = false, bool descending = false) {
+    return IndexTagSpec{std::move(name), std::move(key), std::move(condition), unique, descending};
 }
 
 std::vector<std::uint32_t> recnos(Order& order) {
@@ -197,7 +197,7 @@ TEST(CdxWrite, SharedOpenersSeeEachOthersChanges) {
     f.append("B", 1);
     f.cdx->createTag(spec("NAME", "NAME"), f.table);
     f.cdx.reset();
-    CdxOptions shared{true, LockPolicy{}};
+    IndexFileOptions shared{true, LockPolicy{}};
     auto one = CdxFile::open(f.fs.open("t.cdx", OpenMode::ReadWrite), *f.keys, shared);
     auto two = CdxFile::open(f.fs.open("t.cdx", OpenMode::ReadWrite), *f.keys, shared);
     EXPECT_EQ(two->tag(0).first()->recno, 1u);  // now cached by the second opener

@@ -52,8 +52,8 @@ class Table : public RecordSource {
     std::vector<std::string> rows;
 };
 
-const std::vector<NsxTagSpec>& specs() {
-    static const std::vector<NsxTagSpec> s = {
+const std::vector<IndexTagSpec>& specs() {
+    static const std::vector<IndexTagSpec> s = {
         {"NAME", "NAME", "", false, false},
         {"CODEUNI", "CODE", "", true, false},
         {"NAMEDESC", "NAME", "", false, true},
@@ -137,7 +137,7 @@ void run(unsigned seed, int steps, bool writeBack, std::string& bytes) {
     MemoryFileSystem fs;
     Table table;
     Model model;
-    NsxOptions options;
+    IndexFileOptions options;
     options.writeBack = writeBack;
     auto index = NsxFile::create(fs.create("f.nsx", OpenMode::ReadWrite), keys, options);
     for (const auto& s : specs())

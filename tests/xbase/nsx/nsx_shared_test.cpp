@@ -11,8 +11,8 @@
 namespace xbase::nsx {
 namespace {
 
-NsxOptions sharedOptions(std::chrono::milliseconds wait = std::chrono::milliseconds(0)) {
-    NsxOptions o;
+IndexFileOptions sharedOptions(std::chrono::milliseconds wait = std::chrono::milliseconds(0)) {
+    IndexFileOptions o;
     o.shared = true;
     o.lockPolicy.wait = wait;
     return o;

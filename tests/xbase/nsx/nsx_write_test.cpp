@@ -12,10 +12,10 @@
 namespace xbase::nsx {
 namespace {
 
-NsxTagSpec specOf(const nlohmann::json& tag) {
-    return NsxTagSpec{tag.at("name").get<std::string>(), tag.at("key").get<std::string>(),
-                      tag.at("for").get<std::string>(), tag.at("unique").get<bool>(),
-                      tag.at("descending").get<bool>()};
+IndexTagSpec specOf(const nlohmann::json& tag) {
+    return IndexTagSpec{tag.at("name").get<std::string>(), tag.at("key").get<std::string>(),
+                        tag.at("for").get<std::string>(), tag.at("unique").get<bool>(),
+                        tag.at("descending").get<bool>()};
 }
 
 struct History {
@@ -191,7 +191,7 @@ TEST_F(NsxUpdateReference, RecordWritesMoveExactlyTheirKeys) {
 }
 
 TEST_F(NsxUpdateReference, TagsCanBeReplacedAndDeleted) {
-    NsxTagSpec spec = specOf(m_.at("tags")[1]);  // ZAPO
+    IndexTagSpec spec = specOf(m_.at("tags")[1]);  // ZAPO
     spec.descending = true;
     NsxTag& replaced = index_->createTag(spec, *table_);
     EXPECT_EQ(index_->tagCount(), 7u);
@@ -221,7 +221,7 @@ TEST(NsxWrite, BadTagSpecsAreRefused) {
     test::ReferenceTable table("KNZR");
     MemoryFileSystem fs;
     auto index = NsxFile::create(fs.create("b.nsx", OpenMode::Exclusive), table.keys());
-    const std::vector<NsxTagSpec> bad = {
+    const std::vector<IndexTagSpec> bad = {
         {"", "KNZROZNA", "", false, false},
         {"TWELVECHARSX", "KNZROZNA", "", false, false},
         {"1ABC", "KNZROZNA", "", false, false},

@@ -99,7 +99,7 @@ CdxFile::Access::~Access() {
     }
 }
 
-CdxFile::CdxFile(std::unique_ptr<File> file, const KeyMakerFactory& keys, CdxOptions options)
+CdxFile::CdxFile(std::unique_ptr<File> file, const KeyMakerFactory& keys, IndexFileOptions options)
     : file_(std::move(file)), keys_(keys), options_(options) {
     if (options_.shared) {
         lock_ = std::make_unique<IndexLock>(*file_, LockFamily::Cdx, options_.lockPolicy);
@@ -161,14 +161,14 @@ void CdxFile::writeCounter() {
 }
 
 std::unique_ptr<CdxFile> CdxFile::open(std::unique_ptr<File> file, const KeyMakerFactory& keys,
-                                       CdxOptions options) {
+                                       IndexFileOptions options) {
     std::unique_ptr<CdxFile> cdx(new CdxFile(std::move(file), keys, options));
     cdx->read([&] { cdx->load(); });
     return cdx;
 }
 
 std::unique_ptr<CdxFile> CdxFile::create(std::unique_ptr<File> file, const KeyMakerFactory& keys,
-                                         CdxOptions options) {
+                                         IndexFileOptions options) {
     file->truncate(0);
     CdxTagHeader header;
     header.root = kCdxHeaderSize;
@@ -429,7 +429,7 @@ void CdxFile::deleteTag(std::string_view name) {
     });
 }
 
-CdxTag& CdxFile::createTag(const CdxTagSpec& spec, RecordSource& source,
+CdxTag& CdxFile::createTag(const IndexTagSpec& spec, RecordSource& source,
                            const ProgressFn& progress) {
     CdxTagHeader header;
     const std::string name = upperAscii(spec.name);
@@ -541,10 +541,10 @@ std::vector<PageId> CdxFile::freeListPages() {
     return pages;
 }
 
-CdxVerifyReport CdxFile::verify() {
+IndexVerifyReport CdxFile::verify() {
     flush();  // the free list and file size must show held-back pages
     return read([&] {
-        CdxVerifyReport report;
+        IndexVerifyReport report;
         std::set<PageId> used;
         auto claim = [&](PageId page, const std::string& what) {
             if (!used.insert(page).second) {

@@ -22,6 +22,7 @@
 
 #include "xbase/file.h"
 #include "xbase/index/cdx/cdx_tag.h"
+#include "xbase/index/index_specs.h"
 #include "xbase/index/key_maker.h"
 #include "xbase/index/page_codec.h"
 #include "xbase/index/tag_changes.h"
@@ -30,45 +31,15 @@
 
 namespace xbase {
 
-struct CdxOptions {
-    bool shared = false;  // lock around every access and watch the change counter
-    LockPolicy lockPolicy{};
-    // Exclusive use only: keep changed pages in memory until flush() (or enough of them pile
-    // up, or the file closes), so a run of record writes touches each page once.
-    bool writeBack = false;
-    // Decoded pages each tag keeps between operations; 0: all it has read.
-    std::size_t cachedPages = 0;
-};
-
-struct CdxTagSpec {
-    std::string name;  // 1..10 characters; stored upper case
-    std::string keyExpression;
-    std::string forExpression;  // "" for none
-    bool unique = false;
-    bool descending = false;
-};
-
-struct CdxVerifyReport {
-    struct Tag {
-        std::string name;
-        std::uint64_t keys = 0;
-        int depth = 0;
-        std::size_t pages = 0;
-    };
-    std::vector<Tag> tags;
-    std::size_t freePages = 0;
-    std::size_t unusedPages = 0;  // pages neither in a tree, a header nor the free list
-};
-
 class CdxFile : public RecordWriteListener, private PageAllocator {
   public:
     // Opens an existing file. `keys` turns tag expressions into key makers and must outlive the
     // CdxFile. Throws CorruptionError for a file that is not a readable CDX.
     static std::unique_ptr<CdxFile> open(std::unique_ptr<File> file, const KeyMakerFactory& keys,
-                                         CdxOptions options = {});
+                                         IndexFileOptions options = {});
     // Writes an empty index (directory only) into `file`, which must be empty or is truncated.
     static std::unique_ptr<CdxFile> create(std::unique_ptr<File> file, const KeyMakerFactory& keys,
-                                           CdxOptions options = {});
+                                           IndexFileOptions options = {});
     // Flushes (see flush()); errors are swallowed, call flush() first to see them.
     ~CdxFile() override;
     CdxFile(const CdxFile&) = delete;
@@ -86,7 +57,7 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
     // Builds a tag over every record of `source` (deleted ones included), replacing a tag of the
     // same name. Throws xbase::Error for a bad name or an expression that does not compile or
     // gives no usable key. References to a replaced tag become invalid.
-    CdxTag& createTag(const CdxTagSpec& spec, RecordSource& source,
+    CdxTag& createTag(const IndexTagSpec& spec, RecordSource& source,
                       const ProgressFn& progress = {});
     // Removes the tag and frees its pages. Throws xbase::Error when there is no such tag.
     void deleteTag(std::string_view name);
@@ -103,7 +74,7 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
     void abandonWrite() override;
 
     // Checks every tree and that no page is used twice. Throws CorruptionError on damage.
-    CdxVerifyReport verify();
+    IndexVerifyReport verify();
 
     std::uint32_t changeCounter() const { return counter_; }
 
@@ -152,7 +123,7 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
         bool committed_ = false;
     };
 
-    CdxFile(std::unique_ptr<File> file, const KeyMakerFactory& keys, CdxOptions options);
+    CdxFile(std::unique_ptr<File> file, const KeyMakerFactory& keys, IndexFileOptions options);
     void load();
     void refresh();
     void finishWrite();
@@ -171,7 +142,7 @@ class CdxFile : public RecordWriteListener, private PageAllocator {
 
     std::unique_ptr<File> file_;
     const KeyMakerFactory& keys_;
-    CdxOptions options_;
+    IndexFileOptions options_;
     PreparedWrite<Access> prepared_;  // a record write prepared but not yet applied
     std::unique_ptr<IndexLock> lock_;
     CdxTagHeader directoryHeader_;

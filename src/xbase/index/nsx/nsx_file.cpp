@@ -73,7 +73,7 @@ NsxFile::Access::~Access() {
     }
 }
 
-NsxFile::NsxFile(std::unique_ptr<File> file, const KeyMakerFactory& keys, NsxOptions options)
+NsxFile::NsxFile(std::unique_ptr<File> file, const KeyMakerFactory& keys, IndexFileOptions options)
     : file_(std::move(file)), keys_(keys), options_(options) {
     if (options_.shared) {
         lock_ = std::make_unique<IndexLock>(*file_, LockFamily::Nsx, options_.lockPolicy);
@@ -96,14 +96,14 @@ void NsxFile::flush() {
 }
 
 std::unique_ptr<NsxFile> NsxFile::open(std::unique_ptr<File> file, const KeyMakerFactory& keys,
-                                       NsxOptions options) {
+                                       IndexFileOptions options) {
     std::unique_ptr<NsxFile> nsx(new NsxFile(std::move(file), keys, options));
     nsx->read([&] { nsx->load(); });
     return nsx;
 }
 
 std::unique_ptr<NsxFile> NsxFile::create(std::unique_ptr<File> file, const KeyMakerFactory& keys,
-                                         NsxOptions options) {
+                                         IndexFileOptions options) {
     file->truncate(0);
     FileHeader header;
     header.fileSize = kPageSize;
@@ -319,7 +319,7 @@ void NsxFile::deleteTag(std::string_view name) {
     });
 }
 
-NsxTag& NsxFile::createTag(const NsxTagSpec& spec, RecordSource& source,
+NsxTag& NsxFile::createTag(const IndexTagSpec& spec, RecordSource& source,
                            const ProgressFn& progress) {
     const std::string name = upperAscii(spec.name);
     checkName(path(), name);
@@ -440,10 +440,10 @@ std::vector<PageId> NsxFile::freeChain() {
     return pages;
 }
 
-NsxVerifyReport NsxFile::verify() {
+IndexVerifyReport NsxFile::verify() {
     flush();  // the file size must show held-back pages
     return read([&] {
-        NsxVerifyReport report;
+        IndexVerifyReport report;
         std::set<PageId> used;
         auto claim = [&](PageId page, const std::string& what) {
             if (!used.insert(page).second)

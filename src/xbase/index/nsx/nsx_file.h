@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "xbase/file.h"
+#include "xbase/index/index_specs.h"
 #include "xbase/index/key_maker.h"
 #include "xbase/index/nsx/nsx_header.h"
 #include "xbase/index/nsx/nsx_tag.h"
@@ -31,46 +32,15 @@
 
 namespace xbase::nsx {
 
-struct NsxOptions {
-    bool shared = false;  // lock around every access and watch the change counter
-    LockPolicy lockPolicy{};
-    // Exclusive use only: keep changed pages and the header's counters in memory until flush()
-    // (or enough pages pile up, or the file closes), so a run of record writes touches each
-    // page once.
-    bool writeBack = false;
-    // Decoded pages each tag keeps between operations; 0: all it has read.
-    std::size_t cachedPages = 0;
-};
-
-struct NsxTagSpec {
-    std::string name;  // 1..11 letters, digits or _; stored upper case
-    std::string keyExpression;
-    std::string forExpression;  // "" for none
-    bool unique = false;
-    bool descending = false;
-};
-
-struct NsxVerifyReport {
-    struct Tag {
-        std::string name;
-        std::uint64_t keys = 0;
-        int depth = 0;
-        std::size_t pages = 0;
-    };
-    std::vector<Tag> tags;
-    std::size_t freePages = 0;
-    std::size_t unusedPages = 0;  // pages neither in a tree, a header nor the free chain
-};
-
 class NsxFile : public RecordWriteListener, private PageAllocator {
   public:
     // Opens an existing file. `keys` must outlive the NsxFile. Throws CorruptionError for a
     // file that is not a readable NSX index.
     static std::unique_ptr<NsxFile> open(std::unique_ptr<File> file, const KeyMakerFactory& keys,
-                                         NsxOptions options = {});
+                                         IndexFileOptions options = {});
     // Writes an empty index (no tags) into `file`, which is truncated first.
     static std::unique_ptr<NsxFile> create(std::unique_ptr<File> file, const KeyMakerFactory& keys,
-                                           NsxOptions options = {});
+                                           IndexFileOptions options = {});
     // Flushes (see flush()); errors are swallowed, call flush() first to see them.
     ~NsxFile() override;
     NsxFile(const NsxFile&) = delete;
@@ -92,7 +62,7 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
     // name is replaced in its directory slot. Throws xbase::Error for a bad name, a full
     // directory, or an expression that does not compile or gives no usable key. References to
     // a replaced tag become invalid.
-    NsxTag& createTag(const NsxTagSpec& spec, RecordSource& source,
+    NsxTag& createTag(const IndexTagSpec& spec, RecordSource& source,
                       const ProgressFn& progress = {});
     // Removes the tag and frees its pages. The file stays, possibly with no tag (removing the
     // file is the caller's choice). Throws xbase::Error when there is no such tag.
@@ -110,7 +80,7 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
     void abandonWrite() override;
 
     // Checks every tree, the free chain and that no page is used twice.
-    NsxVerifyReport verify();
+    IndexVerifyReport verify();
     // Forgets what is held in memory and reads the header, the tag list and the tag headers
     // again (after a rollback put the file back). Tags whose header did not change keep their
     // objects; others become invalid.
@@ -155,7 +125,7 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
         bool committed_ = false;
     };
 
-    NsxFile(std::unique_ptr<File> file, const KeyMakerFactory& keys, NsxOptions options);
+    NsxFile(std::unique_ptr<File> file, const KeyMakerFactory& keys, IndexFileOptions options);
     void load();
     void refresh();
     PageId checkedFileSize(PageId stored);
@@ -169,7 +139,7 @@ class NsxFile : public RecordWriteListener, private PageAllocator {
 
     std::unique_ptr<File> file_;
     const KeyMakerFactory& keys_;
-    NsxOptions options_;
+    IndexFileOptions options_;
     PreparedWrite<Access> prepared_;  // a record write prepared but not yet applied
     std::unique_ptr<IndexLock> lock_;
     FileHeader header_;
