@@ -6,7 +6,10 @@
 //   3. 1 000 000 random seeks of a 6-digit CTRL through the table, the record positioned (in
 //      exclusive use, then again in shared use).
 //   4. ("disk") the input and output of one such commit without the engine: how long the disk
-//      alone takes bounds the rate of transactions on this machine.
+//      alone takes bounds the rate of transactions on this machine; and what one system call
+//      of the kinds a shared write makes many of costs here (a lock taken and released, a
+//      512-byte write), which bounds the rate of shared appends and differs a lot between
+//      machines of one kind.
 // Every appended table is verified afterwards (outside the timing): each tag must hold one key
 // per record. Each figure comes twice: per second of elapsed time, and per second of processor
 // time this program used (which says more on a machine busy with other work, but leaves out
@@ -308,6 +311,40 @@ void timeCommitDisk(const fs::path& folder) {
         ::close(fd);
 }
 
+// What the system calls a shared write is made of cost on this machine, each the mean of many
+// calls in a row: one that does no work (the bare cost of entering the kernel), an OFD lock
+// of one byte taken and released (two calls), and a 512-byte write into a page the system holds.
+void timeSystemCalls(const fs::path& folder) {
+    constexpr int kCalls = 200000;
+    const int fd = ::open((folder / "CALLS.DBF").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("the disk part cannot create its files");
+    const auto perCall = [&](auto&& call) {
+        const auto start = Clock::now();
+        for (int i = 0; i < kCalls; ++i)
+            call(i);
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kCalls;
+    };
+    const double bare = perCall([](int) { (void)::getppid(); });
+    struct flock lock {};
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0x7FFFFFFE;
+    lock.l_len = 1;
+    const double locks = perCall([&](int) {
+        lock.l_type = F_WRLCK;
+        ::fcntl(fd, F_OFD_SETLK, &lock);
+        lock.l_type = F_UNLCK;
+        ::fcntl(fd, F_OFD_SETLK, &lock);
+    });
+    const std::string block(512, 'b');
+    const double writes = perCall(
+        [&](int i) { writeAll(fd, block.data(), block.size(), static_cast<off_t>(i % 64) * 512); });
+    ::close(fd);
+    std::printf(
+        "system calls: bare %.2f us, lock taken and released %.2f us, 512-byte write %.2f us\n",
+        bare, locks, writes);
+}
+
 bool runKind(const fs::path& folder, xbase::LockFamily family, const std::string& part) {
     const char* kind = family == xbase::LockFamily::Nsx ? "NSX" : "CDX";
     const auto wanted = [&](const char* name) { return part == "all" || part == name; };
@@ -353,8 +390,10 @@ int main(int argc, char** argv) {
             good &= runKind(folder, xbase::LockFamily::Cdx, part);
         if (kinds != "cdx")
             good &= runKind(folder, xbase::LockFamily::Nsx, part);
-        if (part == "all" || part == "disk")
+        if (part == "all" || part == "disk") {
+            timeSystemCalls(folder);
             timeCommitDisk(folder);
+        }
     } catch (const std::exception& e) {
         std::printf("bench_books: %s\n", e.what());
         good = false;
