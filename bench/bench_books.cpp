@@ -224,6 +224,12 @@ void createLines(const fs::path& path, xbase::LockFamily family) {
         table->post();
     }
     table->close();
+    // The 200 MB just written would otherwise still be on their way to the disk during the
+    // build and slow it down; what is measured is the build, not this setup.
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0 || ::fdatasync(fd) != 0)
+        throw std::runtime_error("cannot flush the lines table to the disk");
+    ::close(fd);
 }
 
 bool timeSeeks(const char* kind, const char* what, const fs::path& path, xbase::LockFamily family,
