@@ -63,30 +63,15 @@ class DbtMemo final : public MemoFile {
         if (text.find(kEndOfText) != std::string_view::npos)
             throw Error(file().path(), "a dBase memo cannot hold the byte 0x1A");
         std::optional<MemoLockGuard> lock;
-        if (sharedPolicy_) {
-            lock.emplace(file(), *sharedPolicy_);
-            readHeader();
-        }
-        // New text goes at the file's end, whatever the header's next free block says: a
-        // damaged one below the end would overwrite earlier texts, one far above it would
-        // leave a hole or fill the block numbers.
-        const std::uint64_t block =
-            std::max<std::uint64_t>(blocksFor(file().size(), kBlockSize), 1);
+        lockForWrite(lock);
         const std::uint64_t needed = blocksFor(text.size() + 2, kBlockSize);
-        if (block + needed > 0xFFFFFFFFull)
-            throw Error(file().path(), "memo file is full");
+        const std::uint64_t block = blockAtEnd(needed, 1);
         std::string data(text);
         data.append(2, kEndOfText);
         file().writeAt(block * kBlockSize, data.data(), data.size());
-        nextFree_ = static_cast<std::uint32_t>(block + needed);
-        std::string next(4, '\0');
-        bytes::putLe(next, 0, nextFree_, 4);
-        file().writeAt(0, next.data(), next.size());
+        advanceNextFree(block, needed, false);
         return blockReference(static_cast<std::uint32_t>(block), reference.size());
     }
-
-  private:
-    std::uint32_t nextFree_ = 0;
 };
 
 }  // namespace

@@ -13,7 +13,6 @@ namespace {
 constexpr std::uint32_t kHeaderSize = 512;
 constexpr std::uint32_t kNewBlockSize = 64;
 constexpr std::uint32_t kTextType = 1;
-constexpr std::uint32_t kMaxBlockSize = 0x10000;
 
 class FptMemo final : public MemoFile {
   public:
@@ -29,14 +28,7 @@ class FptMemo final : public MemoFile {
             if (size > 0xFFFF && (size & 0xFFFF) != 0)
                 size &= 0xFFFF;
         }
-        if (size == 0)
-            throw CorruptionError(file().path(), 6, "memo block size is 0");
-        if (size > kMaxBlockSize) {
-            // No writer uses such blocks; a new text would land gigabytes into the file.
-            throw CorruptionError(file().path(), 6,
-                                  "memo block size " + std::to_string(size) + " is too large");
-        }
-        blockSize_ = size;
+        setBlockSize(size, 6);
         nextFree_ = bytes::getBe(header, 0, 4);
     }
 
@@ -49,11 +41,8 @@ class FptMemo final : public MemoFile {
         const Stored stored = locate(*block);
         // Types 0 (binary), 1 (text) and 2 (object) are plain bytes; others are values of
         // engines that serialise numbers or arrays into memo fields.
-        if (stored.type > 2) {
-            throw Error(file().path(), "memo at block " + std::to_string(*block) +
-                                           " holds an item of type " + std::to_string(stored.type) +
-                                           ", not text");
-        }
+        if (stored.type > 2)
+            throwNotText(*block, stored.type);
         std::string text(stored.length, '\0');
         file().readExact(stored.offset + 8, text.data(), text.size());
         return text;
@@ -63,37 +52,19 @@ class FptMemo final : public MemoFile {
         if (text.empty())
             return blankReference(static_cast<int>(reference.size()));
         std::optional<MemoLockGuard> lock;
-        if (sharedPolicy_) {
-            lock.emplace(file(), *sharedPolicy_);
-            readHeader();
-        }
+        lockForWrite(lock);
         const std::uint64_t needed = blocksFor(8 + text.size(), blockSize_);
         std::uint64_t block = 0;
         if (const auto old = referencedBlock(reference, file().path()); old && fitsAt(*old, needed))
             block = *old;
-        if (block == 0) {
-            // New text goes at the file's end, whatever the header's next free block says: a
-            // damaged one below the end would overwrite earlier texts, one far above it would
-            // leave a hole or fill the block numbers.
-            block = std::max<std::uint64_t>(blocksFor(file().size(), blockSize_),
-                                            blocksFor(kHeaderSize, blockSize_));
-            if (block + needed > 0xFFFFFFFFull)
-                throw Error(file().path(), "memo file is full");
-        }
+        if (block == 0)
+            block = blockAtEnd(needed, blocksFor(kHeaderSize, blockSize_));
         std::string data(8, '\0');
         bytes::putBe(data, 0, kTextType, 4);
         bytes::putBe(data, 4, static_cast<std::uint32_t>(text.size()), 4);
         data.append(text);
         file().writeAt(block * blockSize_, data.data(), data.size());
-        const std::uint64_t nextBlock =
-            std::max(block + needed, blocksFor(file().size(), blockSize_));
-        if (nextBlock != nextFree_) {
-            // The text is in place before the header points past it.
-            nextFree_ = static_cast<std::uint32_t>(nextBlock);
-            std::string next(4, '\0');
-            bytes::putBe(next, 0, nextFree_, 4);
-            file().writeAt(0, next.data(), next.size());
-        }
+        advanceNextFree(block, needed, true);
         return blockReference(static_cast<std::uint32_t>(block), reference.size());
     }
 
@@ -134,8 +105,6 @@ class FptMemo final : public MemoFile {
             return false;  // a damaged old reference is simply not reused
         }
     }
-
-    std::uint32_t nextFree_ = 0;
 };
 
 }  // namespace

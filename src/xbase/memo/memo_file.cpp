@@ -1,5 +1,7 @@
 #include "xbase/memo/memo_file.h"
 
+#include <algorithm>
+
 #include "xbase/error.h"
 #include "xbase/io/bytes.h"
 #include "xbase/memo/memo_kinds.h"
@@ -40,6 +42,49 @@ std::unique_ptr<MemoFile> MemoFile::create(MemoKind kind, std::unique_ptr<File> 
             return memo::createDbt(std::move(file));
     }
     throw Error(file->path(), "unknown memo kind");
+}
+
+void MemoFile::setBlockSize(std::uint32_t size, std::uint64_t at) {
+    constexpr std::uint32_t kMaxBlockSize = 0x10000;
+    if (size == 0)
+        throw CorruptionError(file().path(), at, "memo block size is 0");
+    if (size > kMaxBlockSize) {
+        throw CorruptionError(file().path(), at,
+                              "memo block size " + std::to_string(size) + " is too large");
+    }
+    blockSize_ = size;
+}
+
+void MemoFile::lockForWrite(std::optional<MemoLockGuard>& lock) {
+    if (sharedPolicy_) {
+        lock.emplace(file(), *sharedPolicy_);
+        reload();
+    }
+}
+
+std::uint64_t MemoFile::blockAtEnd(std::uint64_t needed, std::uint64_t firstBlock) {
+    const std::uint64_t block = std::max(memo::blocksFor(file().size(), blockSize_), firstBlock);
+    if (block + needed > 0xFFFFFFFFull)
+        throw Error(file().path(), "memo file is full");
+    return block;
+}
+
+void MemoFile::advanceNextFree(std::uint64_t block, std::uint64_t needed, bool bigEndian) {
+    const std::uint64_t next = std::max(block + needed, memo::blocksFor(file().size(), blockSize_));
+    if (next == nextFree_)
+        return;
+    nextFree_ = static_cast<std::uint32_t>(next);
+    std::string field(4, '\0');
+    if (bigEndian)
+        bytes::putBe(field, 0, nextFree_, 4);
+    else
+        bytes::putLe(field, 0, nextFree_, 4);
+    file().writeAt(0, field.data(), field.size());
+}
+
+void MemoFile::throwNotText(std::uint32_t block, std::uint32_t type) {
+    throw Error(file().path(), "memo at block " + std::to_string(block) +
+                                   " holds an item of type " + std::to_string(type) + ", not text");
 }
 
 std::string MemoFile::blankReference(int fieldLength) {

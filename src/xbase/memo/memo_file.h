@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "xbase/file.h"
+#include "xbase/lock/lock_guards.h"
 #include "xbase/lock/lock_policy.h"
 
 namespace xbase {
@@ -67,8 +68,26 @@ class MemoFile {
   protected:
     MemoFile(MemoKind kind, std::unique_ptr<File> file) : kind_(kind), file_(std::move(file)) {}
 
+    // Sets the block size a header names (found at `at`), refusing 0 and sizes above 64 KiB:
+    // no writer uses those, and a new text would land gigabytes into the file.
+    void setBlockSize(std::uint32_t size, std::uint64_t at);
+    // In shared use, takes the memo lock into `lock` (waiting per the policy) and reads the
+    // header again under it; nothing in exclusive use.
+    void lockForWrite(std::optional<MemoLockGuard>& lock);
+    // The block a new text of `needed` blocks goes to: the file's end, whatever the header's
+    // next free block says (a damaged one below the end would overwrite earlier texts, one far
+    // above it would leave a hole or use up the block numbers), and never below `firstBlock`.
+    // Throws when the block numbers run out.
+    std::uint64_t blockAtEnd(std::uint64_t needed, std::uint64_t firstBlock);
+    // After a text of `needed` blocks went to `block`: points the header's next free block
+    // (4 bytes at offset 0 in the given byte order) past it and past the file's end, written
+    // only when it changes and only now that the text is in place.
+    void advanceNextFree(std::uint64_t block, std::uint64_t needed, bool bigEndian);
+    [[noreturn]] void throwNotText(std::uint32_t block, std::uint32_t type);
+
     std::optional<LockPolicy> sharedPolicy_;
     std::uint32_t blockSize_ = 0;
+    std::uint32_t nextFree_ = 0;  // as the header last read or written says
 
   private:
     MemoKind kind_;

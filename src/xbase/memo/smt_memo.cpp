@@ -14,7 +14,6 @@ namespace {
 constexpr std::uint32_t kHeaderSize = 512;
 constexpr std::uint32_t kNewBlockSize = 64;
 constexpr std::uint32_t kTextType = 1;
-constexpr std::uint32_t kMaxBlockSize = 0x10000;
 constexpr std::size_t kReferenceSize = 10;
 
 struct Reference {
@@ -51,14 +50,7 @@ class SmtMemo final : public MemoFile {
         std::uint32_t size = bytes::getLe(header, 4, 4);
         if (size > 0x10000 && (size & 0xFFFF) != 0)
             size &= 0xFFFF;  // tolerance for writers that left garbage in the high half
-        if (size == 0)
-            throw CorruptionError(file().path(), 4, "memo block size is 0");
-        if (size > kMaxBlockSize) {
-            // No writer uses such blocks; a new text would land gigabytes into the file.
-            throw CorruptionError(file().path(), 4,
-                                  "memo block size " + std::to_string(size) + " is too large");
-        }
-        blockSize_ = size;
+        setBlockSize(size, 4);
         nextFree_ = bytes::getLe(header, 0, 4);
     }
 
@@ -68,11 +60,8 @@ class SmtMemo final : public MemoFile {
         const auto ref = parse(reference, file().path());
         if (!ref || ref->block == 0 || ref->length == 0)
             return "";
-        if (ref->type != kTextType) {
-            throw Error(file().path(), "memo at block " + std::to_string(ref->block) +
-                                           " holds an item of type " + std::to_string(ref->type) +
-                                           ", not text");
-        }
+        if (ref->type != kTextType)
+            throwNotText(ref->block, ref->type);
         const std::uint64_t offset = std::uint64_t{ref->block} * blockSize_;
         if (offset < kHeaderSize || offset + ref->length > file().size()) {
             throw CorruptionError(file().path(), offset,
@@ -88,10 +77,7 @@ class SmtMemo final : public MemoFile {
         if (text.empty())
             return format(Reference{kTextType, 0, 0});
         std::optional<MemoLockGuard> lock;
-        if (sharedPolicy_) {
-            lock.emplace(file(), *sharedPolicy_);
-            readHeader();
-        }
+        lockForWrite(lock);
         const std::uint64_t needed = blocksFor(text.size(), blockSize_);
         const std::uint64_t end = blocksFor(file().size(), blockSize_);
         std::uint64_t block = 0;
@@ -103,23 +89,10 @@ class SmtMemo final : public MemoFile {
             needed <= blocksFor(old->length, blockSize_)) {
             block = old->block;
         }
-        if (block == 0) {
-            // New text goes at the file's end, whatever the header's next free block says: a
-            // damaged one below the end would overwrite earlier texts, one far above it would
-            // leave a hole or fill the block numbers.
-            block = std::max<std::uint64_t>(end, blocksFor(kHeaderSize, blockSize_));
-            if (block + needed > 0xFFFFFFFFull)
-                throw Error(file().path(), "memo file is full");
-        }
+        if (block == 0)
+            block = blockAtEnd(needed, blocksFor(kHeaderSize, blockSize_));
         file().writeAt(block * blockSize_, text.data(), text.size());
-        const std::uint64_t nextBlock =
-            std::max(block + needed, blocksFor(file().size(), blockSize_));
-        if (nextBlock != nextFree_) {
-            nextFree_ = static_cast<std::uint32_t>(nextBlock);
-            std::string next(4, '\0');
-            bytes::putLe(next, 0, nextFree_, 4);
-            file().writeAt(0, next.data(), next.size());
-        }
+        advanceNextFree(block, needed, false);
         return format(Reference{kTextType, static_cast<std::uint32_t>(text.size()),
                                 static_cast<std::uint32_t>(block)});
     }
@@ -132,8 +105,6 @@ class SmtMemo final : public MemoFile {
             return std::nullopt;
         }
     }
-
-    std::uint32_t nextFree_ = 0;
 };
 
 }  // namespace
