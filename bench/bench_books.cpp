@@ -227,9 +227,11 @@ void createLines(const fs::path& path, xbase::LockFamily family) {
     // The 200 MB just written would otherwise still be on their way to the disk during the
     // build and slow it down; what is measured is the build, not this setup.
     const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0 || ::fdatasync(fd) != 0)
+    const bool flushed = fd >= 0 && ::fdatasync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!flushed)
         throw std::runtime_error("cannot flush the lines table to the disk");
-    ::close(fd);
 }
 
 bool timeSeeks(const char* kind, const char* what, const fs::path& path, xbase::LockFamily family,
@@ -261,6 +263,12 @@ void flushFile(int fd) {
     if (::fdatasync(fd) != 0)
         throw std::runtime_error("a flush of the disk part failed");
 }
+int createEmpty(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("the disk part cannot create its files");
+    return fd;
+}
 
 // The disk's share of one commit of kPerTransaction records, as the engine does it at
 // power-loss durability, with no engine work around it: the journal (the original bytes of
@@ -273,15 +281,9 @@ void timeCommitDisk(const fs::path& folder) {
     constexpr std::size_t kBlock = 512;
     constexpr std::size_t kRecord = 197;  // the books line
     constexpr int kCommits = 200;
-    const auto open = [&](const char* name) {
-        const int fd = ::open((folder / name).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0)
-            throw std::runtime_error("the disk part cannot create its files");
-        return fd;
-    };
-    const int journal = open("DISK.JNL");
-    const int table = open("DISK.DBF");
-    const int index = open("DISK.CDX");
+    const int journal = createEmpty(folder / "DISK.JNL");
+    const int table = createEmpty(folder / "DISK.DBF");
+    const int index = createEmpty(folder / "DISK.CDX");
     const std::string chunk(1u << 20, 'i');
     for (std::size_t at = 0; at < kIndexBytes; at += chunk.size())
         writeAll(index, chunk.data(), chunk.size(), static_cast<off_t>(at));
@@ -322,9 +324,7 @@ void timeCommitDisk(const fs::path& folder) {
 // of one byte taken and released (two calls), and a 512-byte write into a page the system holds.
 void timeSystemCalls(const fs::path& folder) {
     constexpr int kCalls = 200000;
-    const int fd = ::open((folder / "CALLS.DBF").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        throw std::runtime_error("the disk part cannot create its files");
+    const int fd = createEmpty(folder / "CALLS.DBF");
     const auto perCall = [&](auto&& call) {
         const auto start = Clock::now();
         for (int i = 0; i < kCalls; ++i)
@@ -337,10 +337,11 @@ void timeSystemCalls(const fs::path& folder) {
     lock.l_start = 0x7FFFFFFE;
     lock.l_len = 1;
     const double locks = perCall([&](int) {
-        lock.l_type = F_WRLCK;
-        ::fcntl(fd, F_OFD_SETLK, &lock);
-        lock.l_type = F_UNLCK;
-        ::fcntl(fd, F_OFD_SETLK, &lock);
+        for (const short type : {F_WRLCK, F_UNLCK}) {
+            lock.l_type = type;
+            if (::fcntl(fd, F_OFD_SETLK, &lock) != 0)
+                throw std::runtime_error("a lock of the disk part failed");
+        }
     });
     const std::string block(512, 'b');
     const double writes = perCall(
