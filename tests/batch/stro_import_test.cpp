@@ -209,6 +209,89 @@ TEST_P(StroImportTest, NumbersComeFromTheRangeOrTheLocationsDifference) {
     }
 }
 
+// 240001's text names 240002, which comes after it. Whether 240002 is added in the same import,
+// refused as already in the books, or left to a later import (as after a run stopped between
+// the two), the text ends up with the number the books gave 240002.
+TEST_P(StroImportTest, ATextNamingALaterInvoiceGetsThatInvoicesNewNumber) {
+    struct Case {
+        const char* name;
+        bool internal;
+        bool difference;
+        std::vector<books::Row> booked;
+        const char* firstAnswers;  // the first import's windows; "" for one import only
+        std::string owner;         // the number 240001 gets
+        std::string named;         // the number the books hold 240002 under
+    };
+    const std::vector<Case> cases{
+        {"range", true, false, {}, "", "240100", "240101"},
+        {"difference", false, true, {}, "", "243001", "243002"},
+        {"range and difference", true, true, {}, "", "243001", "243002"},
+        {"named invoice already in the books",
+         false,
+         true,
+         {{{"STROCTRL", "243002"}, {"STRODATU", "19.01.2024"}}},
+         "",
+         "243001",
+         "243002"},
+        {"named invoice in a later import, range",
+         true,
+         false,
+         {},
+         "selection ok\nselection ok to=240001\n",
+         "240100",
+         "240101"},
+        {"named invoice in a later import, difference",
+         false,
+         true,
+         {},
+         "selection ok\nselection ok to=240001\n",
+         "243001",
+         "243002"},
+    };
+    books::PackageOptions package;
+    // Sorts before 240001's own first text ("0011"), so it is the one carried.
+    package.extraRecords["PTXT"] = {{{"PTXTOZNA", "STRA"},
+                                     {"PTXTOZN1", "240"},
+                                     {"PTXTCTRL", "0010"},
+                                     {"PTXTTEXT", "240002 Naročilo desk"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "area");
+        books::CompanyOptions options;
+        options.extraRecords["STRO"] = c.booked;
+        buildBooks(options);
+        setting("PoslovnoLeto", "2024");
+        setting("K_STRO", c.internal ? "1" : "0");
+        setting("S_ODST", "0100");
+        setting("S_DOST", "0199");
+        std::vector<std::string> more;
+        if (c.difference) {
+            setting("c_ID", "1,Trgovina,0;2,Bar,3000");
+            more = {"--location", "2"};
+        }
+        const fs::path zip = zipPackage(package);
+        if (*c.firstAnswers) {
+            std::vector<std::string> first = more;
+            first.insert(first.end(), {"--answers", writeAnswers(c.firstAnswers)});
+            import(zip, first);
+            ASSERT_EQ(conversions("STRO").count(c.difference ? "243002" : "240002"), 0u);
+            EXPECT_EQ(costTexts()[c.owner + "0"], "240002 Naročilo desk");
+        }
+        more.insert(more.end(), {"--answers", everything()[1]});
+        import(zip, more);
+        const std::string text = c.named + " Naročilo desk";
+        EXPECT_EQ(costTexts()[c.owner + "0"], text) << out.str();
+        EXPECT_EQ(conversions("STRO").at(c.difference ? "243002" : "240002"), c.named);
+
+        // Nothing changes on the next import.
+        const std::size_t allTexts = table("PTXT.DBF").size();
+        import(zip, more);
+        EXPECT_EQ(costTexts()[c.owner + "0"], text);
+        EXPECT_EQ(table("PTXT.DBF").size(), allTexts);
+        verifyCostIndexes();
+    }
+}
+
 TEST_P(StroImportTest, ANumberThatIsNoIntegerStaysUnshiftedWithAMessage) {
     buildBooks();
     setting("c_ID", "1,Trgovina,0;2,Bar,3000");

@@ -136,6 +136,7 @@ void DocumentImport::importDocument() {
         const xbase::Date date = bookedDate();
         batches_.startDocument();
         ctx_.data.conversion().addDocument(kind_.conversion, key, key, date);
+        recorded(key, key);
         batches_.documentDone();
         return;
     }
@@ -147,6 +148,7 @@ void DocumentImport::importDocument() {
         ctx_.log(kind_.addedLine + added->number);
         ctx_.data.conversion().addDocument(kind_.conversion, key, added->number, added->date);
         converted(*added);
+        recorded(key, added->number);
         KindTotals& sums = totals();
         ++sums.added;
         sums.numberAdded(added->number);

@@ -94,6 +94,12 @@ class DocumentImport {
     // After the added document's conversion entry, in the same group: what belongs to the
     // document and names the number it got through the conversion table.
     virtual void converted(const Added&) {}
+    // After any conversion entry the loop writes (a document added, or one the books held
+    // already), in the same group: the client document of `key` is `number` in the books.
+    virtual void recorded(const std::string& key, const std::string& number) {
+        (void)key;
+        (void)number;
+    }
     // After the loop, with every document durable.
     virtual void finishKind() {}
 

@@ -59,7 +59,10 @@ class ReceivedInvoiceImport final : public DocumentImport {
   private:
     bool prepare() override;
     SelectionWindow selection() override;
-    void selectionAccepted() override { ctx_.checkpoint("DODAJSTRO 4"); }
+    void selectionAccepted() override {
+        ctx_.checkpoint("DODAJSTRO 4");
+        texts_.holdFromEarlierImports();
+    }
     bool selected(const SelectedRanges& ranges) override;
     std::string conversionKey() override;
     bool inBooks(const std::string& number) override;
@@ -74,6 +77,11 @@ class ReceivedInvoiceImport final : public DocumentImport {
     // transferred without its text.
     void converted(const Added& added) override {
         texts_.carry(field::padded(stros_, "STROCTRL"), added.number);
+    }
+    // Texts that named this invoice before it had a number in the books get it in its group,
+    // so they change together with its conversion entry.
+    void recorded(const std::string& key, const std::string& number) override {
+        texts_.converted(key, number);
     }
     std::vector<TotalsPart> totalsParts() override {
         return {{std::nullopt, BookTable::Stro, AmountFields::sums({"STROZNES"})}};
