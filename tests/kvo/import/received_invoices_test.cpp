@@ -91,6 +91,52 @@ TEST_P(ReceivedInvoiceTest, PodatkiStrankeListsTheClientsInvoicesInNumberOrder) 
     EXPECT_TRUE(clientDocumentList(*source, 0).columns.empty());
 }
 
+// 240001's text names 240002. A run stopped after 240001 went into the books and before 240002
+// did leaves the text with the client's number; the next import gives it 240002's number in
+// the books.
+TEST_P(ReceivedInvoiceTest, ATextNamingAnInvoiceNotInTheBooksWhenTheRunStoppedGetsItsNumberLater) {
+    books::PackageOptions package;
+    package.extraRecords["PTXT"] = {{{"PTXTOZNA", "STRA"},
+                                     {"PTXTOZN1", "240"},
+                                     {"PTXTCTRL", "0010"},
+                                     {"PTXTTEXT", "240002 Naročilo desk"}}};
+    open({}, package);
+    source->open(SourceTable::Ptxt);
+    settings().set("K_STRO", true);
+    settings().set("S_ODST", std::string("0100"));
+    settings().set("S_DOST", std::string("0199"));
+    const auto textOf = [&](const std::string& number) {
+        xbase::IndexedTable& ptxt = data.table(BookTable::Ptxt);
+        ptxt.setOrder(std::size_t{1});
+        return ptxt.table().seek("STRA" + number)
+                   ? ptxt.table().getText(ptxt.table().fieldPos("PTXTTEXT"))
+                   : std::string("?");
+    };
+    const auto import = [&](DocumentBatches::Limits limits) {
+        PartnerResolver partners(*ctx);
+        VatMaterials vat(*ctx);
+        DocumentBatches batches(*ctx, limits);
+        dodajstro(*ctx, partners, vat, batches);
+    };
+
+    // Each invoice its own group; the stop comes as the second one is written out.
+    DocumentBatches::Limits stopping;
+    stopping.maxDocuments = 1;
+    stopping.beforeWriteOut = [&] {
+        if (run.counters[kCostsAdded] == 2)
+            throw std::runtime_error("stopped");
+    };
+    EXPECT_THROW(import(stopping), std::runtime_error);
+    EXPECT_EQ(data.conversion().find("STRO", "240001"), "240100");
+    EXPECT_EQ(data.conversion().find("STRO", "240002"), std::nullopt);
+    EXPECT_EQ(textOf("240100"), "240002 Naročilo desk");
+
+    import({});
+    EXPECT_EQ(data.conversion().find("STRO", "240002"), "240101");
+    EXPECT_EQ(textOf("240100"), "240101 Naročilo desk");
+    EXPECT_EQ(textOf("240102"), "240101 Prevoz desk");
+}
+
 TEST(ReceivedNumberingTest, TheRangeSettingsMustBeSerials) {
     struct Case {
         const char* low;
