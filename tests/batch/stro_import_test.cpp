@@ -217,7 +217,7 @@ TEST_P(StroImportTest, ATextNamingALaterInvoiceGetsThatInvoicesNewNumber) {
         const char* name;
         bool internal;
         bool difference;
-        std::vector<books::Row> booked;
+        std::map<std::string, std::vector<books::Row>> booked;  // by table
         const char* firstAnswers;  // the first import's windows; "" for one import only
         std::string owner;         // the number 240001 gets
         std::string named;         // the number the books hold 240002 under
@@ -229,10 +229,18 @@ TEST_P(StroImportTest, ATextNamingALaterInvoiceGetsThatInvoicesNewNumber) {
         {"named invoice already in the books",
          false,
          true,
-         {{{"STROCTRL", "243002"}, {"STRODATU", "19.01.2024"}}},
+         {{"STRO", {{{"STROCTRL", "243002"}, {"STRODATU", "19.01.2024"}}}}},
          "",
          "243001",
          "243002"},
+        // The entry of 240002 names an invoice no longer in the books: 240002 comes anew.
+        {"named invoice's entry stale",
+         true,
+         false,
+         {{"KVOKONV", {{{"KVOCTRL", "STRO"}, {"KVOSOUR", "240002"}, {"KVODEST", "240150"}}}}},
+         "",
+         "240100",
+         "240101"},
         {"named invoice in a later import, range",
          true,
          false,
@@ -258,7 +266,7 @@ TEST_P(StroImportTest, ATextNamingALaterInvoiceGetsThatInvoicesNewNumber) {
         SCOPED_TRACE(c.name);
         fs::remove_all(root / "area");
         books::CompanyOptions options;
-        options.extraRecords["STRO"] = c.booked;
+        options.extraRecords = c.booked;
         buildBooks(options);
         setting("PoslovnoLeto", "2024");
         setting("K_STRO", c.internal ? "1" : "0");

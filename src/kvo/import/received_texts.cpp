@@ -117,15 +117,16 @@ void ReceivedTexts::carryOne(const std::string& sourceNumber, const std::string&
     ctx_.copier.copy(from, to);
     const auto [client, text] = splitChars(field::padded(to, "PTXTTEXT"), 6);
     const std::string ctrlRest = splitChars(field::padded(to, "PTXTCTRL"), 3).second;
-    const std::optional<std::string> named = bookNumber(client);
+    const std::string named = bookNumber(client).value_or(client);
     field::setText(to, "PTXTOZN1", number.substr(0, 3));
     field::setText(to, "PTXTCTRL", number.substr(3, 3) + ctrlRest);
-    field::setText(to, "PTXTTEXT", named.value_or(client) + text);
+    field::setText(to, "PTXTTEXT", named + text);
     to.post();
-    // An invoice that comes later in the package's number order may still be converted in this
-    // import; an earlier one without an entry was not.
-    if (!named && numberLike(client) && client > sourceNumber)
-        held_[conversionKey(client)].push_back({number, client});
+    // An invoice that comes later in the package's number order is still to be converted in
+    // this import, or converted anew when its entry names a document that left the books; an
+    // earlier one is done with.
+    if (numberLike(client) && client > sourceNumber)
+        held_[conversionKey(client)].push_back({number, named});
 }
 
 void ReceivedTexts::converted(const std::string& key, const std::string& number) {
@@ -139,8 +140,8 @@ void ReceivedTexts::converted(const std::string& key, const std::string& number)
     for (const Held& held : found->second) {
         if (!t.seek("STRA" + held.number))
             continue;
-        const auto [client, text] = splitChars(field::padded(t, "PTXTTEXT"), 6);
-        if (client != held.clientNumber || client == named)
+        const auto [written, text] = splitChars(field::padded(t, "PTXTTEXT"), 6);
+        if (written != held.written || written == named)
             continue;
         field::setText(t, "PTXTTEXT", named + text);
         t.post();

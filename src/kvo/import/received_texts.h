@@ -5,15 +5,16 @@
 // text that begins with a received-invoice number gets the number the books gave that invoice.
 //
 // A text is written with its invoice (inside its document), so it is never missing from an
-// invoice that counts as transferred. When it names an invoice of the package that comes
-// later and has no conversion entry yet, it is written with the client's number and held
-// (only such texts, keyed by the invoice they name) until that invoice's conversion entry is
-// written; it then gets the invoice's number in that invoice's group. A text still held at the
-// end keeps the client's number. What one import held is found again by the next: before its
-// first invoice, holdFromEarlierImports() looks at the package's texts whose invoices the books
-// hold and takes those still naming, with the client's number, an invoice of the package not
-// converted. So a run stopped between the two invoices, or a selection that ends between them,
-// leaves the text to the import that adds the invoice it names.
+// invoice that counts as transferred. A text that names an invoice coming later in the
+// package is written with the number that invoice has then (the client's, when it has no
+// conversion entry yet) and held (only such texts, keyed by the invoice they name) until that
+// invoice's conversion entry is written; it then gets the invoice's number in that invoice's
+// group. A text still held at the end keeps what it was written with. What one import held is
+// found again by the next: before its first invoice, holdFromEarlierImports() looks at the
+// package's texts whose invoices the books hold and takes those still naming, with the
+// client's number, an invoice of the package without a conversion entry. So a run stopped
+// between the two invoices, or a selection that ends between them, leaves the text to the
+// import that adds the invoice it names.
 //
 // Lives for one run of the received invoices; the tables belong to the context. The package's
 // invoice table must stand free while holdFromEarlierImports() runs (it seeks in it).
@@ -43,10 +44,10 @@ class ReceivedTexts {
     void converted(const std::string& key, const std::string& number);
 
   private:
-    // A text written with the client's number of an invoice still to come.
+    // A text naming an invoice still to come.
     struct Held {
-        std::string number;        // of the invoice the text belongs to, in the books
-        std::string clientNumber;  // the first six characters of the text
+        std::string number;   // of the invoice the text belongs to, in the books
+        std::string written;  // the first six characters of the text as written
     };
 
     bool hasText(const std::string& sourceNumber);
