@@ -9,6 +9,7 @@
 #include "kvo/store/fields.h"
 #include "kvo/store/numbering.h"
 #include "kvo/store/posting_checks.h"
+#include "xbase/codepage/codepage.h"
 
 namespace kvo {
 
@@ -27,6 +28,18 @@ std::string integerText(std::string_view s) {
         return t;
     const auto first = t.find_first_not_of('0');
     return first == std::string::npos ? "0" : t.substr(first);
+}
+
+// Whether the text field `name` of the current record holds what writing `value` there would
+// store: the value in the table's code page, cut or blank-padded to the field's width. A table
+// without the field holds anything, as writing it does nothing.
+bool holdsText(const xbase::DbfTable& t, std::string_view name, std::string_view value) {
+    const int pos = t.fieldPos(name);
+    if (pos == 0)
+        return true;
+    std::string stored = xbase::fromUtf8(value, t.codePage());
+    stored.resize(static_cast<std::size_t>(t.fieldWidth(pos)), ' ');
+    return t.getRaw(pos) == stored;
 }
 
 class IssuedInvoiceImport final : public DocumentImport {
@@ -65,6 +78,7 @@ class IssuedInvoiceImport final : public DocumentImport {
     std::string linesKey(SourceTable) override { return field::padded(racns_, "racnctrl"); }
 
     std::optional<std::string> newNumber(const std::string& looked);
+    std::string costCentre() const;
     void resolvePartners();
     void writeHeader(const std::string& number);
     void writeLabel(xbase::DbfTable& h, const std::string& number);
@@ -126,8 +140,13 @@ bool IssuedInvoiceImport::transferredBefore(const std::string& looked) {
     const bool exists = inBooks(*dest);
     if (exists) {
         const xbase::DbfTable& h = racn_.table();
-        const bool same = field::padded(h, "RACNSTRM") == field::padded(racns_, "RACNSTRM") &&
-                          field::date(h, "RACNDATU") == field::date(racns_, "RACNDATU");
+        // The books hold the cost centre this import writes for the client's invoice, which
+        // the settings may clear or replace; an invoice written before those settings changed
+        // may still hold the client's own.
+        const bool sameCentre = holdsText(h, "RACNSTRM", costCentre()) ||
+                                holdsText(h, "RACNSTRM", text(racns_, "RACNSTRM"));
+        const bool same =
+            sameCentre && field::date(h, "RACNDATU") == field::date(racns_, "RACNDATU");
         if (same)
             return true;
         ctx_.error("NAPAKA! Račun s številko " + looked +
@@ -160,6 +179,15 @@ std::optional<std::string> IssuedInvoiceImport::newNumber(const std::string& loo
         ctx_.error("NAPAKA! Račun s številko " + looked + ": " + e.what());
         return std::nullopt;
     }
+}
+
+// The cost centre the books get for the current client invoice: the fixed one of the settings,
+// else the client's own when cost centres are carried over, else none.
+std::string IssuedInvoiceImport::costCentre() const {
+    const std::string& fixed = s_.text("R_RACNSTRM");
+    if (!fixed.empty())
+        return fixed;
+    return s_.flag("RR_STRM") ? text(racns_, "RACNSTRM") : std::string();
 }
 
 void IssuedInvoiceImport::resolvePartners() {
@@ -262,10 +290,7 @@ void IssuedInvoiceImport::writeHeader(const std::string& number) {
     writeLabel(h, number);
     if (text(h, "RACNGEOR").empty() && !s_.flag("RR_DPR"))
         field::setText(h, "RACNGEOR", "X");
-    if (!s_.flag("RR_STRM"))
-        field::setText(h, "RACNSTRM", "");
-    if (!s_.text("R_RACNSTRM").empty())
-        field::setText(h, "RACNSTRM", s_.text("R_RACNSTRM"));
+    field::setText(h, "RACNSTRM", costCentre());
     if (!s_.flag("RR_ZOI")) {
         for (const char* name : kFiscalTexts)
             field::setText(h, name, "");
