@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -361,6 +363,36 @@ class WizardTest : public QObject {
         wizard->BitBtn1Click();
         QVERIFY(answers->summary.find("Računi : 0") != std::string::npos);
         QCOMPARE(liveRecords(company() / "RACN.DBF"), invoicesBefore + 3);
+    }
+
+    // The run log shows its last lines as the run goes, the status label is emptied once the
+    // tables are indexed, and nothing the run shows makes the window leave its designed size.
+    void theLogFollowsTheRunInAWindowOfItsDesignedSize() {
+        start();
+        buildBooksAndPackage();
+        AnsweringUi* answers = nullptr;
+        auto wizard = openWizard(&answers);
+        QCOMPARE(wizard->size(), QSize(780, 624));
+        toStep2(*wizard);
+        auto* log = child<QPlainTextEdit>(*wizard, "Memo1");
+        auto* status = child<QLabel>(*wizard, "lblStatus");
+        const auto atEnd = [log] {
+            QApplication::processEvents();
+            return log->verticalScrollBar()->value() == log->verticalScrollBar()->maximum();
+        };
+
+        wizard->BitBtn1Click();
+        QVERIFY(log->verticalScrollBar()->maximum() > 0);
+        QVERIFY(atEnd());
+        QCOMPARE(status->text(), QString());
+        answers->setStatusText(std::string(400, 'X'));
+        QApplication::processEvents();
+        QCOMPARE(wizard->size(), QSize(780, 624));
+
+        wizard->BitBtn1Click();
+        QVERIFY(atEnd());
+        QVERIFY(log->toPlainText().contains("Kontrolni seštevki prenosa"));
+        QCOMPARE(wizard->size(), QSize(780, 624));
     }
 
     // The run on the screen's own windows, each answered as a user would: every selection
