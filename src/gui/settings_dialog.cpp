@@ -217,7 +217,21 @@ void TFNast::showMessage(const QString& text) {
     ui.message("", s(text), MessageKind::Plain);
 }
 
+void TFNast::postGrids() {
+    // An editor still open hands its text over as the focus leaves it.
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    for (MemTableModel* model : {vproModel_, vprzModel_, vdokModel_})
+        model->post();
+}
+
+void TFNast::reject() {
+    postGrids();
+    QDialog::reject();
+}
+
 void TFNast::accept() {
+    postGrids();
     CompanySettings values = session_.core.company.settings;
     QString problem;
     if (!collect(values, problem)) {
@@ -275,6 +289,7 @@ void TFNast::completeConversion() {
         const std::string clientKind = source->isOpen(SourceTable::Pers)
                                            ? companyKindOf(source->table(SourceTable::Pers))
                                            : session_.core.run.persfozn;
+        vproModel_->post();
         std::vector<TransactionTypeRow> rows =
             conversionCompletionRows(data, *source, data.caches(), serviceKind, clientKind);
         if (editTransactionTypesWindow(this, session_, rows) && data.conversion().isOpen())

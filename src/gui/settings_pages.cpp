@@ -1,6 +1,7 @@
 // The pages of the settings dialog: one builder per node of the tree, each making its controls
 // with their object names and binding them to the settings they edit.
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -55,21 +56,34 @@ QLineEdit* TFNast::addDate(const char* name, const std::string& key) {
     return edit;
 }
 
-QWidget* TFNast::modeGroup(const char* modeKey,
-                           const std::vector<std::pair<const char*, QString>>& buttons) {
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
+void TFNast::addModeChoice(QVBoxLayout* layout, const char* modeKey,
+                           const std::vector<ModeRow>& rows, const char* askName) {
+    auto* line = new QHBoxLayout;
+    auto* grid = new QGridLayout;
     ModeBinding binding{modeKey, {}};
-    // Mode values run 0, 1, ... in the order the buttons are given.
-    for (const auto& [name, text] : buttons) {
-        auto* radio = new QRadioButton(text);
-        radio->setObjectName(name);
-        layout->addWidget(radio);
+    // The buttons of one kind exclude each other, whatever else shares their page.
+    auto* exclusive = new QButtonGroup(this);
+    // Mode values run 0, 1, ... in the order the rows are given; each row's field stands on
+    // its button's line.
+    for (const ModeRow& row : rows) {
+        auto* radio = new QRadioButton(row.text);
+        radio->setObjectName(row.name);
+        exclusive->addButton(radio);
+        const int at = static_cast<int>(binding.buttons.size());
+        grid->addWidget(radio, at, 0);
+        if (row.field)
+            grid->addWidget(row.field, at, 1);
         binding.buttons.push_back(radio);
     }
     modes_.push_back(std::move(binding));
-    return box;
+    line->addLayout(grid);
+    auto* ask = new QCheckBox(kAskText);
+    ask->setObjectName(askName);
+    askBoxes_.push_back(ask);
+    line->addSpacing(24);
+    line->addWidget(ask, 0, Qt::AlignTop);
+    line->addStretch();
+    layout->addLayout(line);
 }
 
 QWidget* TFNast::buildTransferPage() {
@@ -220,20 +234,11 @@ QWidget* TFNast::buildChoosers() {
 QWidget* TFNast::buildIssuedPage() {
     auto* page = new QWidget;
     auto* layout = pageLayout(page);
-    auto* top = new QHBoxLayout;
-    top->addWidget(modeGroup("RB_RACN", {{"r_vse", QStringLiteral("Vse v poslovnem letu")},
-                                         {"r_odd", QStringLiteral("Od datuma")},
-                                         {"r_ods", QStringLiteral("Od številke")}}));
-    auto* values = new QVBoxLayout;
-    values->addWidget(addDate("r_datum", "D_RACN"));
-    values->addWidget(addEdit("r_stevilka", "S_RACN"));
-    top->addLayout(values);
-    auto* ask = new QCheckBox(kAskText);
-    ask->setObjectName("r_ask");
-    askBoxes_.push_back(ask);
-    top->addWidget(ask);
-    top->addStretch();
-    layout->addLayout(top);
+    addModeChoice(layout, "RB_RACN",
+                  {{"r_vse", QStringLiteral("Vse v poslovnem letu"), nullptr},
+                   {"r_odd", QStringLiteral("Od datuma"), addDate("r_datum", "D_RACN")},
+                   {"r_ods", QStringLiteral("Od številke"), addEdit("r_stevilka", "S_RACN")}},
+                  "r_ask");
 
     nivp_ =
         addCheck(layout, "r_nivp",
@@ -290,22 +295,12 @@ QWidget* TFNast::buildIssuedPage() {
 QWidget* TFNast::buildReceivedPage() {
     auto* page = new QWidget;
     auto* layout = pageLayout(page);
-    auto* top = new QHBoxLayout;
-    top->addWidget(modeGroup("RB_STRO", {{"s_vse", QStringLiteral("Vse v poslovnem letu")},
-                                         {"s_odd", QStringLiteral("Od datuma dokum.")},
-                                         {"s_oddp", QStringLiteral("Od datuma prejema")},
-                                         {"s_ods", QStringLiteral("Od številke")}}));
-    auto* values = new QVBoxLayout;
-    values->addWidget(addDate("s_datum", "D_STRO"));
-    values->addWidget(addDate("s_datump", "DP_STRO"));
-    values->addWidget(addEdit("s_stevilka", "S_STRO"));
-    top->addLayout(values);
-    auto* ask = new QCheckBox(kAskText);
-    ask->setObjectName("s_ask");
-    askBoxes_.push_back(ask);
-    top->addWidget(ask);
-    top->addStretch();
-    layout->addLayout(top);
+    addModeChoice(layout, "RB_STRO",
+                  {{"s_vse", QStringLiteral("Vse v poslovnem letu"), nullptr},
+                   {"s_odd", QStringLiteral("Od datuma dokum."), addDate("s_datum", "D_STRO")},
+                   {"s_oddp", QStringLiteral("Od datuma prejema"), addDate("s_datump", "DP_STRO")},
+                   {"s_ods", QStringLiteral("Od številke"), addEdit("s_stevilka", "S_STRO")}},
+                  "s_ask");
 
     addCheck(layout, "s_konverzija", QStringLiteral("konverzija številk računov"), "K_STRO");
     addCheck(layout, "s_goto",
@@ -341,28 +336,17 @@ QWidget* TFNast::buildSimpleKindPage(const char* prefix, const char* modeKey, co
     const std::string p = prefix;
     auto* page = new QWidget;
     auto* layout = pageLayout(page);
-    auto* top = new QHBoxLayout;
     const std::string all = p + "_vse", from = p + "_odd", number = p + "_ods";
-    auto* group = modeGroup(modeKey, {{"", deliveryNotes ? QStringLiteral("Vse v tekočem letu")
-                                                         : QStringLiteral("Vse v poslovnem letu")},
-                                      {"", QStringLiteral("Od datuma")},
-                                      {"", QStringLiteral("Od številke")}});
-    modes_.back().buttons[0]->setObjectName(q(all));
-    modes_.back().buttons[1]->setObjectName(q(from));
-    modes_.back().buttons[2]->setObjectName(q(number));
-    top->addWidget(group);
-    auto* values = new QVBoxLayout;
-    values->addWidget(addDate("", dateKey));
-    dates_.back().edit->setObjectName(q(p + "_datum"));
-    values->addWidget(addEdit("", numberKey));
-    texts_.back().edit->setObjectName(q(p + "_stevilka"));
-    top->addLayout(values);
-    auto* ask = new QCheckBox(kAskText);
-    ask->setObjectName(askName);
-    askBoxes_.push_back(ask);
-    top->addWidget(ask);
-    top->addStretch();
-    layout->addLayout(top);
+    const std::string date = p + "_datum", count = p + "_stevilka";
+    addModeChoice(
+        layout, modeKey,
+        {{all.c_str(),
+          deliveryNotes ? QStringLiteral("Vse v tekočem letu")
+                        : QStringLiteral("Vse v poslovnem letu"),
+          nullptr},
+         {from.c_str(), QStringLiteral("Od datuma"), addDate(date.c_str(), dateKey)},
+         {number.c_str(), QStringLiteral("Od številke"), addEdit(count.c_str(), numberKey)}},
+        askName);
 
     if (deliveryNotes) {
         addCheck(layout, "dd_diferenca",
@@ -395,20 +379,11 @@ QWidget* TFNast::buildSimpleKindPage(const char* prefix, const char* modeKey, co
 QWidget* TFNast::buildTravelOrdersPage() {
     auto* page = new QWidget;
     auto* layout = pageLayout(page);
-    auto* top = new QHBoxLayout;
-    top->addWidget(modeGroup("RB_PTNL", {{"p_vse", QStringLiteral("Vse v poslovnem letu")},
-                                         {"p_odd", QStringLiteral("Od datuma")},
-                                         {"p_ods", QStringLiteral("Od številke")}}));
-    auto* values = new QVBoxLayout;
-    values->addWidget(addDate("p_datum", "D_PTNL"));
-    values->addWidget(addEdit("p_stevilka", "S_PTNL"));
-    top->addLayout(values);
-    auto* ask = new QCheckBox(kAskText);
-    ask->setObjectName("p_ask");
-    askBoxes_.push_back(ask);
-    top->addWidget(ask);
-    top->addStretch();
-    layout->addLayout(top);
+    addModeChoice(layout, "RB_PTNL",
+                  {{"p_vse", QStringLiteral("Vse v poslovnem letu"), nullptr},
+                   {"p_odd", QStringLiteral("Od datuma"), addDate("p_datum", "D_PTNL")},
+                   {"p_ods", QStringLiteral("Od številke"), addEdit("p_stevilka", "S_PTNL")}},
+                  "p_ask");
     addCheck(layout, "pnd_diferenca",
              QStringLiteral("pri določitvi številke potnega naloga upoštevaj podano diferenco"),
              "PN_DIFERENCA")
@@ -419,20 +394,12 @@ QWidget* TFNast::buildTravelOrdersPage() {
 QWidget* TFNast::buildStatementsPage() {
     auto* page = new QWidget;
     auto* layout = pageLayout(page);
-    auto* top = new QHBoxLayout;
-    top->addWidget(modeGroup("RB_KNZR", {{"z_vse", QStringLiteral("Vse v poslovnem letu")},
-                                         {"z_odd", QStringLiteral("Od datuma")},
-                                         {"z_ods", QStringLiteral("Od številke izpiska")}}));
-    auto* values = new QVBoxLayout;
-    values->addWidget(addDate("z_datum", "D_KNZR"));
-    values->addWidget(addEdit("z_stevilka", "S_KNZR"));
-    top->addLayout(values);
-    auto* ask = new QCheckBox(kAskText);
-    ask->setObjectName("z_ask");
-    askBoxes_.push_back(ask);
-    top->addWidget(ask);
-    top->addStretch();
-    layout->addLayout(top);
+    addModeChoice(
+        layout, "RB_KNZR",
+        {{"z_vse", QStringLiteral("Vse v poslovnem letu"), nullptr},
+         {"z_odd", QStringLiteral("Od datuma"), addDate("z_datum", "D_KNZR")},
+         {"z_ods", QStringLiteral("Od številke izpiska"), addEdit("z_stevilka", "S_KNZR")}},
+        "z_ask");
     return page;
 }
 
@@ -474,12 +441,12 @@ QWidget* TFNast::gridWithNavigator(QTableView* view, MemTableModel* model) {
     connect(button("last", ">|", QStringLiteral("Zadnji")), &QToolButton::clicked, this,
             [=] { moveTo(model->rowCount() - 1); });
     connect(button("insert", "+", QStringLiteral("Dodaj")), &QToolButton::clicked, this, [=] {
-        const int r = model->appendRow();
+        const int r = model->insertRow();
         view->setCurrentIndex(model->index(r, 0));
         view->edit(model->index(r, 0));
     });
     connect(button("delete", "-", QStringLiteral("Briši")), &QToolButton::clicked, this, [=] {
-        if (view->currentIndex().isValid())
+        if (view->currentIndex().isValid() && confirmDeleteRecord(this, windowTitle()))
             model->removeGridRow(view->currentIndex().row());
     });
     connect(button("edit", QStringLiteral("▲"), QStringLiteral("Popravi")), &QToolButton::clicked,
@@ -487,10 +454,26 @@ QWidget* TFNast::gridWithNavigator(QTableView* view, MemTableModel* model) {
                 if (view->currentIndex().isValid())
                     view->edit(view->currentIndex());
             });
+    // The open editor hands its text over as it loses the focus; then the row is posted.
     connect(button("post", QStringLiteral("✓"), QStringLiteral("Shrani")), &QToolButton::clicked,
-            this, [=] { view->setFocus(); });  // the open editor commits as it loses focus
+            this, [=] {
+                view->setFocus();
+                model->post();
+            });
     connect(button("cancel", QStringLiteral("✗"), QStringLiteral("Prekliči")),
-            &QToolButton::clicked, this, [=] { model->reload(); });
+            &QToolButton::clicked, this, [=] {
+                const int column = std::max(view->currentIndex().column(), 0);
+                const int r = model->cancel();
+                if (r >= 0)
+                    view->setCurrentIndex(model->index(r, column));
+            });
+    // Leaving a row posts it, as in a grid over a table.
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [model](const QModelIndex& now, const QModelIndex&) {
+                if (model->editingGridRow() >= 0 && now.isValid() &&
+                    now.row() != model->editingGridRow())
+                    model->post();
+            });
     bar->addStretch();
     layout->addLayout(bar);
     layout->addWidget(view);

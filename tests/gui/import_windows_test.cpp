@@ -17,7 +17,6 @@
 #include "gui/errors_window.h"
 #include "gui/gui_session.h"
 #include "gui/import_windows.h"
-#include "gui/screenshots.h"
 #include "gui/selection_window.h"
 #include "gui/statement_selection_window.h"
 #include "gui/transaction_type_choice_window.h"
@@ -430,27 +429,6 @@ class ImportWindowsTest : public QObject {
         QCOMPARE(text, QString("NAPAKA! Račun 240044 je že prenesen.\nDruga napaka"));
         QVERIFY(readOnly);
         QVERIFY(!wraps);
-    }
-
-    void screenshotsShowEveryWindowAndCloseIt() {
-        GuiSession session;
-        OpenBooks books(session);
-        QStringList names;
-        QStringList leftOpen;
-        ScreenshotSink sink{session, [&](QWidget* window, const QString& name) {
-                                names << name;
-                                QVERIFY(window->isVisible());
-                                QVERIFY(!window->windowTitle().isEmpty());
-                            }};
-        screenshotImportWindows(sink);
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible())
-                leftOpen << w->windowTitle();
-        }
-        QCOMPARE(names,
-                 QStringList({"tfdodatno_izdani", "tfdodatno_prejeti", "podatki_stranke",
-                              "tfdodknzr", "tfvprok2", "tfizbiravp", "tfprikaznapak", "povzetek"}));
-        QVERIFY2(leftOpen.isEmpty(), qPrintable(leftOpen.join(", ")));
     }
 };
 

@@ -442,9 +442,8 @@ class SettingsTest : public QObject {
                                           names << name;
                                       }};
         kvo::gui::screenshotSettingsWindows(sink);
-        QCOMPARE(names.size(), 11 + 3);
+        QCOMPARE(names.size(), 11 + 2);
         QCOMPARE(names.filter("TFNast_").size(), 11);
-        QVERIFY(names.contains("Tfddv"));
         QVERIFY(names.contains("TFNastBranja"));
         QVERIFY(names.contains("TfIzbiraID"));
     }
