@@ -47,9 +47,10 @@ class MemTableModel : public QAbstractTableModel {
     // dropped). Nothing when no row is in editing.
     void post();
     // Gives the row in editing its values from before the editing, or drops it when it was
-    // inserted. The views' open editors are closed without storing what they hold. Answers the
-    // grid row to show afterwards (the row given back, or the one in the dropped row's place),
-    // -1 when there is none or no row was in editing.
+    // inserted; the views' open editors are closed then without storing what they hold (with no
+    // row in editing an open editor is the view's to drop). Answers the grid row to show
+    // afterwards (the row given back, or the one in the dropped row's place), -1 when there is
+    // none or no row was in editing.
     int cancel();
     // The grid row of the row in editing, -1 when none.
     int editingGridRow() const;

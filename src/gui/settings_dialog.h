@@ -107,6 +107,8 @@ class TFNast : public QDialog {
     void vatChoice(int row);
     void completeConversion();
     void showMessage(const QString& text);
+    // Hands an open editor's text to its row and posts the row (an untouched new row goes).
+    void postGrid(QTableView* view, MemTableModel* model);
     void postGrids();
 
     GuiSession& session_;
@@ -124,9 +126,13 @@ class TFNast : public QDialog {
     std::vector<Chooser> choosers_;
     std::vector<QCheckBox*> askBoxes_;
     MemTableModel* vproModel_ = nullptr;
-    MemTableModel* vprzModel_ = nullptr;
-    MemTableModel* vdokModel_ = nullptr;
     QTableView* vproView_ = nullptr;
+    // The conversion grids, each with its model.
+    struct Grid {
+        QTableView* view;
+        MemTableModel* model;
+    };
+    std::vector<Grid> grids_;
 };
 
 }  // namespace kvo::gui

@@ -18,6 +18,7 @@
 
 #include "gui/dialog_parts.h"
 #include "gui/mem_table_model.h"
+#include "gui/open_editor.h"
 #include "gui/settings_dialog.h"
 #include "gui/settings_dialog_parts.h"
 
@@ -404,6 +405,7 @@ QWidget* TFNast::buildStatementsPage() {
 }
 
 QWidget* TFNast::gridWithNavigator(QTableView* view, MemTableModel* model) {
+    grids_.push_back({view, model});
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -423,57 +425,73 @@ QWidget* TFNast::gridWithNavigator(QTableView* view, MemTableModel* model) {
         bar->addWidget(b);
         return b;
     };
-    auto moveTo = [view, model](int r) {
-        if (model->rowCount() == 0)
+    // The open editor hands its text over before the move (its row may take another place), and
+    // leaving the row in editing posts it; the post may take that row out of the grid, so the
+    // target is held by its table row, not its place. `where` answers the target row from the
+    // current row and the number of rows.
+    auto moveTo = [view, model](auto where) {
+        commitOpenEditor(view);
+        const int count = model->rowCount();
+        if (count == 0)
             return;
-        r = std::clamp(r, 0, model->rowCount() - 1);
-        view->setCurrentIndex(model->index(r, 0));
-    };
-    auto current = [view] {
-        return view->currentIndex().isValid() ? view->currentIndex().row() : 0;
+        const int now = view->currentIndex().isValid() ? view->currentIndex().row() : 0;
+        const int r = std::clamp(where(now, count), 0, count - 1);
+        const QPersistentModelIndex target = model->index(r, 0);
+        if (r != model->editingGridRow())
+            model->post();
+        if (target.isValid())
+            view->setCurrentIndex(target);
     };
     connect(button("first", "|<", QStringLiteral("Prvi")), &QToolButton::clicked, this,
-            [=] { moveTo(0); });
+            [=] { moveTo([](int, int) { return 0; }); });
     connect(button("prior", "<", QStringLiteral("Prejšnji")), &QToolButton::clicked, this,
-            [=] { moveTo(current() - 1); });
+            [=] { moveTo([](int now, int) { return now - 1; }); });
     connect(button("next", ">", QStringLiteral("Naslednji")), &QToolButton::clicked, this,
-            [=] { moveTo(current() + 1); });
+            [=] { moveTo([](int now, int) { return now + 1; }); });
     connect(button("last", ">|", QStringLiteral("Zadnji")), &QToolButton::clicked, this,
-            [=] { moveTo(model->rowCount() - 1); });
+            [=] { moveTo([](int, int count) { return count - 1; }); });
+    // The row being typed into keeps its text and is posted before the new row comes.
     connect(button("insert", "+", QStringLiteral("Dodaj")), &QToolButton::clicked, this, [=] {
+        commitOpenEditor(view);
         const int r = model->insertRow();
         view->setCurrentIndex(model->index(r, 0));
         view->edit(model->index(r, 0));
     });
-    connect(button("delete", "-", QStringLiteral("Briši")), &QToolButton::clicked, this, [=] {
-        if (view->currentIndex().isValid() && confirmDeleteRecord(this, windowTitle()))
+    connect(button("delete", "-", QStringLiteral("Briši")), &QToolButton::clicked, this, [=, this] {
+        if (view->currentIndex().isValid() && confirmDeleteRecord(this, windowTitle())) {
+            // What is typed into the doomed row goes with it.
+            dropOpenEditor(view);
             model->removeGridRow(view->currentIndex().row());
+        }
     });
     connect(button("edit", QStringLiteral("▲"), QStringLiteral("Popravi")), &QToolButton::clicked,
             this, [=] {
                 if (view->currentIndex().isValid())
                     view->edit(view->currentIndex());
             });
-    // The open editor hands its text over as it loses the focus; then the row is posted.
     connect(button("post", QStringLiteral("✓"), QStringLiteral("Shrani")), &QToolButton::clicked,
-            this, [=] {
-                view->setFocus();
-                model->post();
-            });
+            this, [=, this] { postGrid(view, model); });
+    // What the open editor holds was never handed over: it goes with the editor.
     connect(button("cancel", QStringLiteral("✗"), QStringLiteral("Prekliči")),
             &QToolButton::clicked, this, [=] {
+                dropOpenEditor(view);
                 const int column = std::max(view->currentIndex().column(), 0);
                 const int r = model->cancel();
                 if (r >= 0)
                     view->setCurrentIndex(model->index(r, column));
             });
-    // Leaving a row posts it, as in a grid over a table.
-    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [model](const QModelIndex& now, const QModelIndex&) {
-                if (model->editingGridRow() >= 0 && now.isValid() &&
-                    now.row() != model->editingGridRow())
-                    model->post();
-            });
+    // Leaving a row by mouse or keys posts it, as in a grid over a table. The post waits until
+    // the view has finished moving: it may take a row out, which must not happen while the
+    // view and its selection are still handling the move.
+    connect(
+        view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [view, model] {
+            const int editing = model->editingGridRow();
+            if (editing >= 0 && view->currentIndex().isValid() &&
+                view->currentIndex().row() != editing)
+                model->post();
+        },
+        Qt::QueuedConnection);
     bar->addStretch();
     layout->addLayout(bar);
     layout->addWidget(view);
@@ -506,13 +524,13 @@ QWidget* TFNast::buildTransactionTypesPage() {
     auto* trrLayout = new QVBoxLayout(trr);
     auto* trrView = new QTableView;
     trrView->setObjectName("vprokonv_z");
-    vprzModel_ = new MemTableModel(caches.vprokonv_z, caches.vprzByIdZrIz,
-                                   {{0, QStringLiteral("ID lokacije")},
-                                    {1, QStringLiteral("Št.TRR")},
-                                    {2, QStringLiteral("Iz VP")},
-                                    {3, QStringLiteral("V VP")}},
-                                   this);
-    trrLayout->addWidget(gridWithNavigator(trrView, vprzModel_));
+    auto* trrModel = new MemTableModel(caches.vprokonv_z, caches.vprzByIdZrIz,
+                                       {{0, QStringLiteral("ID lokacije")},
+                                        {1, QStringLiteral("Št.TRR")},
+                                        {2, QStringLiteral("Iz VP")},
+                                        {3, QStringLiteral("V VP")}},
+                                       this);
+    trrLayout->addWidget(gridWithNavigator(trrView, trrModel));
     addCheck(trrLayout, "vp_TRR", QStringLiteral("uporabi konverzijsko tabelo za TRR"), "VVP_TRR");
     top->addWidget(trr);
     layout->addLayout(top);
@@ -527,11 +545,11 @@ QWidget* TFNast::buildDocumentTypesPage() {
     auto* boxLayout = new QVBoxLayout(box);
     auto* view = new QTableView;
     view->setObjectName("vdokkonv");
-    vdokModel_ = new MemTableModel(
+    auto* model = new MemTableModel(
         caches.vdokkonv, caches.vdokByIz,
         {{0, QStringLiteral("Iz VD")}, {1, QStringLiteral("V VD")}, {2, QStringLiteral("Prenos")}},
         this);
-    boxLayout->addWidget(gridWithNavigator(view, vdokModel_));
+    boxLayout->addWidget(gridWithNavigator(view, model));
     boxLayout->addWidget(label(QStringLiteral("Vrste dokum., ki niso vnešeni v tabelo,")));
     boxLayout->addWidget(label(QStringLiteral("program prenese brez konverzije")));
     box->setMaximumWidth(480);

@@ -183,7 +183,10 @@ class SettingsTest : public QObject {
             auto* dok = child<QTableView>(d, "vdokkonv");
             child<QToolButton>(d, "vdokkonv_insert")->click();
             auto* model = dok->model();
-            model->setData(model->index(0, 0), "RA");
+            // "+" opens the new row's first cell for typing; "V redu" takes what it holds.
+            auto* editor = dok->viewport()->findChild<QLineEdit*>();
+            QVERIFY(editor);
+            editor->setText("RA");
             model->setData(model->index(0, 1), "IR");
             model->setData(model->index(0, 2), Qt::Unchecked, Qt::CheckStateRole);
             auto* trr = child<QTableView>(d, "vprokonv_z");
@@ -248,6 +251,19 @@ class SettingsTest : public QObject {
             press("cancel");
             QCOMPARE(model->rowCount(), 2);
 
+            // A code typed into a row, then "+": the row keeps the code and the new row comes.
+            view->setCurrentIndex(model->index(0, 1));
+            view->edit(model->index(0, 1));
+            // (the editor closed above lingers until the event loop deletes it)
+            editor = qobject_cast<QLineEdit*>(view->indexWidget(model->index(0, 1)));
+            QVERIFY(editor);
+            editor->setText("03");
+            press("insert");
+            QCOMPARE(model->rowCount(), 3);
+            press("cancel");
+            QCOMPARE(model->rowCount(), 2);
+            QCOMPARE(cell(0, 1), QString("03"));
+
             // "-" asks; "No" keeps the row, "Yes" deletes it.
             view->setCurrentIndex(model->index(1, 0));
             QString question;
@@ -275,8 +291,9 @@ class SettingsTest : public QObject {
         }
         QCOMPARE(data.caches().vprokonv.size(), std::size_t{1});
         kvo::ConversionTable& konv = data.conversion();
-        QCOMPARE(konv.find("VPRO", "01"), std::optional<std::string>("02"));
-        QVERIFY(!konv.find("VPRO", "").has_value());
+        QCOMPARE(konv.find("VPRO", "01"), std::optional<std::string>("03"));
+        // A blank source sorts before every code: a seek on the kind and a blank finds it.
+        QVERIFY(!konv.find("VPRO", " ").has_value());
         QVERIFY(!konv.find("VPRO", "05").has_value());
         konv.close();
     }
