@@ -337,6 +337,32 @@ class SettingsTest : public QObject {
         QVERIFY(field->mapTo(&d, QPoint(0, 0)).x() > radio->mapTo(&d, QPoint(0, 0)).x());
     }
 
+    // The location list and the folder have room for what they usually hold, whether the
+    // folder panel shows or not: three locations with names and differences, a folder a few
+    // levels deep.
+    void theReadingSettingsFieldsHoldTheirTexts_data() {
+        QTest::addColumn<bool>("ftp");
+        QTest::newRow("download") << true;
+        QTest::newRow("folder") << false;
+    }
+    void theReadingSettingsFieldsHoldTheirTexts() {
+        QFETCH(bool, ftp);
+        kvo::gui::TFNastBranja w(*session);
+        child<QCheckBox>(w, "cbFTP")->setChecked(ftp);
+        w.show();
+        QApplication::processEvents();
+        const auto fits = [](QLineEdit* edit, const QString& text) {
+            const QMargins m = edit->textMargins();
+            return edit->fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 12 <=
+                   edit->width();
+        };
+        auto* locations = child<QLineEdit>(w, "n_id");
+        QVERIFY2(fits(locations, "1,TRGOVINA 1,5000;2,TRGOVINA 2,6000;3,BAR,7000"),
+                 qPrintable(QString::number(locations->width())));
+        if (!ftp)
+            QVERIFY(fits(child<QLineEdit>(w, "n_poda"), "/home/racunovodstvo/prenosi/lipa/2024/"));
+    }
+
     // The reading settings show the whole of their fields: the folder panel and the location
     // list are not squeezed below what they need.
     void theReadingSettingsWindowFitsItsFields() {
