@@ -57,6 +57,39 @@ void writeDemoSettings(const fs::path& company, std::string_view folder) {
         file.writeBool("Setup", kind, true);
 }
 
+// An invoice the service wrote itself under the number the client's next invoice has: the
+// client's invoice cannot be taken over under its own number, and the import says so in its
+// error list. The demo's own transfer leaves that invoice out of its selection, so its run is
+// clean; a transfer that takes every document (the desktop's, as proposed) shows the error.
+constexpr const char* kTakenNumber = "240004";
+
+books::Row serviceInvoice() {
+    return {{"RACNCTRL", kTakenNumber}, {"RACNDATU", "25.01.2024"},
+            {"RACNPOPA", "0002"},       {"RACNZNES", "61.00"},
+            {"RACNVDOK", "IR"},         {"RACNNAZI", "Mesarija Žnidaršič"}};
+}
+
+void addClientInvoice(books::PackageOptions& package) {
+    package.extraRecords["RACN"].push_back({{"RACNCTRL", kTakenNumber},
+                                            {"RACNDATU", "29.01.2024"},
+                                            {"RACNDATK", "29.01.2024"},
+                                            {"RACNPOPA", "0001"},
+                                            {"RACNZNES", "244.00"},
+                                            {"RACNVDOK", "IR"},
+                                            {"RACNTDD1", "9981"},
+                                            {"RACNVRPR", "01"},
+                                            {"RACNVRPS", "02"},
+                                            {"RACNNAZI", "Trgovina Lipa d.o.o."}});
+    package.extraRecords["RACP"].push_back({{"RACPCTRL", kTakenNumber},
+                                            {"RACPINDX", "1"},
+                                            {"RACPMATE", "0100"},
+                                            {"RACPKOLI", "4.000"},
+                                            {"RACPCENA", "50.0000"},
+                                            {"RACPDAVK", "9981"},
+                                            {"RACPVRPR", "01"},
+                                            {"RACPVDOK", "IR"}});
+}
+
 }  // namespace
 
 int runDemo(const Options& options, const fs::path& programFolder, std::ostream& out,
@@ -72,15 +105,16 @@ int runDemo(const Options& options, const fs::path& programFolder, std::ostream&
     for (const char* folder : kDemoCompanies) {
         books::CompanyOptions company;
         company.folder = folder;
+        company.extraRecords["RACN"].push_back(serviceInvoice());
         companies.push_back(company);
     }
     books::buildDataRoot(area, companies);
     for (const char* folder : kDemoCompanies)
         writeDemoSettings(area / folder, folder);
     // The package's statements are of 2024; the window proposes this year's without lines in
-    // the books.
+    // the books. The invoices stop before the one whose number the service has taken.
     const fs::path answers = dir / "answers.txt";
-    std::ofstream(answers) << "statements ok from=01.01.2024\n";
+    std::ofstream(answers) << "selection ok to=240003\nstatements ok from=01.01.2024\n";
 
     const DemoSecret secret = makeSecret();
     const fs::path globalIni = dir / std::string(kGlobalSettingsFile);
@@ -98,6 +132,7 @@ int runDemo(const Options& options, const fs::path& programFolder, std::ostream&
     for (const char* folder : kDemoCompanies) {
         books::PackageOptions package;
         package.kind = books::indexKindOfFolder(folder);
+        addClientInvoice(package);
         const fs::path client = dir / "client" / folder;
         books::buildClientPackage(client, package);
         const fs::path zip = dir / (std::string(folder) + ".zip");

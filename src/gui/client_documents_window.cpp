@@ -5,6 +5,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "gui/amounts.h"
 #include "gui/grid_navigator.h"
 #include "gui/povecava_okna.h"
 
@@ -26,10 +27,12 @@ QTableWidget* makeGrid(const ClientDocumentList& list, QWidget* parent) {
     grid->setHorizontalHeaderLabels(titles);
     for (int r = 0; r < grid->rowCount(); ++r) {
         const auto& values = list.rows[static_cast<std::size_t>(r)];
-        for (int c = 0; c < grid->columnCount() && c < static_cast<int>(values.size()); ++c)
+        for (int c = 0; c < grid->columnCount() && c < static_cast<int>(values.size()); ++c) {
+            const auto column = static_cast<std::size_t>(c);
+            const QString text = QString::fromStdString(values[column]);
             grid->setItem(
-                r, c,
-                new QTableWidgetItem(QString::fromStdString(values[static_cast<std::size_t>(c)])));
+                r, c, list.columns[column].amount ? amountItem(text) : new QTableWidgetItem(text));
+        }
     }
     grid->resizeColumnsToContents();
     return grid;

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "gui/dialog_parts.h"
 #include "gui/gui_session.h"
 #include "gui/partner_search_window.h"
 #include "gui/povecava_okna.h"
@@ -54,6 +55,10 @@ TFKonv::TFKonv(GuiSession& session, xbase::IndexedTable* clientPartners, QWidget
     tabs_->setObjectName("tabs");
     for (const ConversionTab& tab : kConversionTabs)
         tabs_->addTab(qs(tab.caption));
+    // Every tab in sight with its whole caption: the bar asks for its full width, which the
+    // window's layout then keeps as its least width (also when enlarged).
+    tabs_->setUsesScrollButtons(false);
+    tabs_->setElideMode(Qt::ElideNone);
 
     grid_ = new QTableWidget(this);
     grid_->setObjectName("grid");
@@ -121,7 +126,7 @@ TFKonv::TFKonv(GuiSession& session, xbase::IndexedTable* clientPartners, QWidget
     layout->addLayout(fields);
     layout->addLayout(actions);
     layout->addLayout(navigator);
-    resize(880, 560);  // wide enough for all nine tabs
+    resize(880, 560);
 
     connect(tabs_, &QTabBar::currentChanged, this, &TFKonv::tabChanged);
     connect(grid_, &QTableWidget::currentCellChanged, this, [this] { rowChanged(); });
@@ -308,8 +313,7 @@ void TFKonv::deletePair() {
     const std::uint32_t recno = currentRecno();
     if (recno == 0)
         return;
-    if (QMessageBox::question(this, windowTitle(), "Izbrišem zapis?",
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!confirmDeleteRecord(this, windowTitle()))
         return;
     guarded([this, recno] {
         const std::uint32_t next = editor_.remove(recno);

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -37,6 +38,11 @@ QToolButton* folderBrowseButton(QWidget* parent, QLineEdit* folder) {
             folder->setText(chosen);
     });
     return browse;
+}
+
+bool confirmDeleteRecord(QWidget* parent, const QString& caption) {
+    return QMessageBox::question(parent, caption, QStringLiteral("Izbrišem zapis?"),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace kvo::gui

@@ -25,4 +25,7 @@ std::pair<QPushButton*, QPushButton*> addConfirmButtons(
 // when confirmed, puts the chosen folder into the edit.
 QToolButton* folderBrowseButton(QWidget* parent, QLineEdit* folder);
 
+// The grids' question before a record is deleted; true for "Yes".
+bool confirmDeleteRecord(QWidget* parent, const QString& caption);
+
 }  // namespace kvo::gui

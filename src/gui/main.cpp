@@ -1,10 +1,12 @@
 // The desktop program: the wizard window over the core, on the one user-interface thread.
-// Start-up runs in a fixed order: formats and the application's names, crash reports, the
-// registry and its migration, the upgrade check, the process environment with its messages,
-// the global settings and the business register, then the wizard and the event loop.
+// Start-up runs in a fixed order: formats, Qt's own texts in Slovenian and the application's
+// names, crash reports, the registry and its migration, the upgrade check, the process
+// environment with its messages, the global settings and the business register, then the
+// wizard and the event loop.
 //
 // Hidden options (not for users):
-//   --screenshots DIR [--company FOLDER] [--global-ini FILE]   pictures of every window
+//   --screenshots DIR [--company FOLDER] [--package ZIP] [--global-ini FILE]
+//                                                   pictures of a whole run and its windows
 //   --crash-test                                               fail inside an event handler
 
 #include <QCommandLineParser>
@@ -18,6 +20,7 @@
 #include "gui/kvo_application.h"
 #include "gui/povecava_okna.h"
 #include "gui/qt_registry.h"
+#include "gui/qt_translations.h"
 #include "gui/qt_ui.h"
 #include "gui/screenshot_run.h"
 #include "gui/upgrade_prompt.h"
@@ -35,6 +38,7 @@ int main(int argc, char** argv) {
     KvoApplication app(argc, argv);
     // Numbers with a decimal comma and a thousands point, whatever the system says.
     QLocale::setDefault(QLocale(QLocale::Slovenian, QLocale::Slovenia));
+    installQtTranslations(app);
     QApplication::setApplicationName("KVO");
     QApplication::setOrganizationName("Orven");
     QApplication::setApplicationVersion(KVO_VERSION);
@@ -43,9 +47,10 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     const QCommandLineOption screenshots("screenshots", "", "DIR");
     const QCommandLineOption company("company", "", "FOLDER");
+    const QCommandLineOption package("package", "", "ZIP");
     const QCommandLineOption globalIni("global-ini", "", "FILE");
     const QCommandLineOption crashTest("crash-test");
-    for (const auto& option : {screenshots, company, globalIni, crashTest})
+    for (const auto& option : {screenshots, company, package, globalIni, crashTest})
         parser.addOption(option);
     parser.process(app);
     const bool pictures = parser.isSet(screenshots);
@@ -64,7 +69,8 @@ int main(int argc, char** argv) {
         startProgram(
             {session->core, session->global, session->businessRegister, *session->registry, quiet},
             sources, globalFile);
-        return takeScreenshots(*session, parser.value(screenshots), parser.value(company));
+        return takeScreenshots(*session, parser.value(screenshots), parser.value(company),
+                               parser.value(package));
     }
 
     offerUpgrade(GlobalSettings::load(IniFile(

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -19,6 +20,13 @@ namespace {
 
 QString captionOrTitle(const std::string& caption) {
     return caption.empty() ? QApplication::applicationName() : QString::fromStdString(caption);
+}
+
+// The user follows the run at its newest line, wherever the log stood before (a log filled
+// while hidden, or scrolled up by the user, would otherwise stay on old lines).
+void showLastLine(QPlainTextEdit& log) {
+    log.moveCursor(QTextCursor::End);
+    log.verticalScrollBar()->setValue(log.verticalScrollBar()->maximum());
 }
 
 QMessageBox::Icon iconOf(MessageKind kind) {
@@ -92,8 +100,10 @@ void QtUi::showRunLog() {
 }
 
 void QtUi::appendLog(const std::string& line) {
-    if (log_)
-        log_->appendPlainText(QString::fromStdString(line));
+    if (!log_)
+        return;
+    log_->appendPlainText(QString::fromStdString(line));
+    showLastLine(*log_);
 }
 
 void QtUi::replaceLastLog(const std::string& line) {
@@ -102,6 +112,7 @@ void QtUi::replaceLastLog(const std::string& line) {
     QTextCursor cursor(log_->document()->lastBlock());
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     cursor.insertText(QString::fromStdString(line));
+    showLastLine(*log_);
 }
 
 void QtUi::setProgressVisible(bool visible) {

@@ -23,6 +23,10 @@ namespace {
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
+
+// Characters the text fields show at once: a folder a few levels deep, or three source
+// locations with their names and differences.
+constexpr int kFieldCharacters = 50;
 }  // namespace
 
 TFNastBranja::TFNastBranja(GuiSession& session, QWidget* parent)
@@ -37,7 +41,10 @@ TFNastBranja::TFNastBranja(GuiSession& session, QWidget* parent)
     folderPanel_->setObjectName("Panel1");
     folder_ = new QLineEdit;
     folder_->setObjectName("n_poda");
-    folder_->setMinimumWidth(320);
+    // The same width whether the folder panel shows or not, so the location list keeps its
+    // room when the download is chosen; measured in capitals, as the list is kept in them.
+    const int fieldWidth = fontMetrics().horizontalAdvance(QLatin1Char('N')) * kFieldCharacters;
+    folder_->setMinimumWidth(fieldWidth);
     auto* browse = folderBrowseButton(this, folder_);
     zipName_ = new QLineEdit;
     zipName_->setObjectName("n_imezipa");
@@ -51,6 +58,7 @@ TFNastBranja::TFNastBranja(GuiSession& session, QWidget* parent)
 
     locations_ = new QLineEdit;
     locations_->setObjectName("n_id");
+    locations_->setMinimumWidth(fieldWidth);
     // The list is kept in capitals, as the location IDs are compared in them.
     connect(locations_, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString upper = text.toUpper();

@@ -1,7 +1,8 @@
 #pragma once
-// Pictures of every window for the documentation (`scripts/screenshots`): each group of windows
-// shows its windows filled from the loaded demo company and hands them to the sink, which
-// saves one PNG per window.
+// Pictures of the windows for the documentation (`scripts/screenshots`, screenshot_run.h): the
+// windows a run opens are saved as the run shows them; the groups below show the windows a
+// user opens beside the run, over the company as it is, and hand them to the sink, which saves
+// one PNG per window.
 
 #include <QString>
 #include <functional>
@@ -18,10 +19,10 @@ struct ScreenshotSink {
     std::function<void(QWidget* window, const QString& name)> save;
 };
 
-// One per group of windows; each shows its windows, saves them and closes them again.
-void screenshotWizard(ScreenshotSink& sink);
+// One per group of windows; each shows its windows, saves them and closes them again. The
+// settings dialog's VAT choice opens its window only while a run holds the material tables
+// open; that window is modal and saved by whoever answers it (PictureTaker).
 void screenshotSettingsWindows(ScreenshotSink& sink);
 void screenshotConversionWindows(ScreenshotSink& sink);
-void screenshotImportWindows(ScreenshotSink& sink);
 
 }  // namespace kvo::gui

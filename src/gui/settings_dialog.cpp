@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <exception>
@@ -17,6 +18,7 @@
 #include "gui/gui_session.h"
 #include "gui/import_windows.h"
 #include "gui/mem_table_model.h"
+#include "gui/open_editor.h"
 #include "gui/povecava_okna.h"
 #include "gui/qt_ui.h"
 #include "gui/settings_dialog_parts.h"
@@ -217,7 +219,23 @@ void TFNast::showMessage(const QString& text) {
     ui.message("", s(text), MessageKind::Plain);
 }
 
+void TFNast::postGrid(QTableView* view, MemTableModel* model) {
+    commitOpenEditor(view);
+    model->post();
+}
+
+void TFNast::postGrids() {
+    for (const Grid& grid : grids_)
+        postGrid(grid.view, grid.model);
+}
+
+void TFNast::reject() {
+    postGrids();
+    QDialog::reject();
+}
+
 void TFNast::accept() {
+    postGrids();
     CompanySettings values = session_.core.company.settings;
     QString problem;
     if (!collect(values, problem)) {
@@ -275,6 +293,7 @@ void TFNast::completeConversion() {
         const std::string clientKind = source->isOpen(SourceTable::Pers)
                                            ? companyKindOf(source->table(SourceTable::Pers))
                                            : session_.core.run.persfozn;
+        postGrid(vproView_, vproModel_);
         std::vector<TransactionTypeRow> rows =
             conversionCompletionRows(data, *source, data.caches(), serviceKind, clientKind);
         if (editTransactionTypesWindow(this, session_, rows) && data.conversion().isOpen())

@@ -44,8 +44,12 @@ class TFNast : public QDialog {
     void showPage(int index);
     int pageCount() const;
 
-    // "&V redu": collects, checks the business year, stores; closes only when stored.
+    // "&V redu": posts the grids' rows in editing, collects, checks the business year, stores;
+    // closes only when stored.
     void accept() override;
+    // "&Preklic" and the close box: the grids' rows in editing are posted (an untouched new row
+    // goes), the settings file stays as it is.
+    void reject() override;
 
   private:
     struct CheckBinding {
@@ -85,9 +89,16 @@ class TFNast : public QDialog {
                         const std::string& key);
     QLineEdit* addEdit(const char* name, const std::string& key, int maxLength = 0);
     QLineEdit* addDate(const char* name, const std::string& key);
-    // Radio buttons for modes 0, 1, ... of `modeKey`.
-    QWidget* modeGroup(const char* modeKey,
-                       const std::vector<std::pair<const char*, QString>>& buttons);
+    // One mode of a kind: its radio button and the field holding the mode's value, if any.
+    struct ModeRow {
+        const char* name;
+        QString text;
+        QWidget* field;
+    };
+    // The radio buttons for modes 0, 1, ... of `modeKey`, each with its field beside it, and
+    // the kind's (always checked) ask box `askName`, as one line of `layout`.
+    void addModeChoice(QVBoxLayout* layout, const char* modeKey, const std::vector<ModeRow>& rows,
+                       const char* askName);
 
     void showValues();
     // The controls into `values`; a date that cannot be read gives its control's message.
@@ -96,6 +107,9 @@ class TFNast : public QDialog {
     void vatChoice(int row);
     void completeConversion();
     void showMessage(const QString& text);
+    // Hands an open editor's text to its row and posts the row (an untouched new row goes).
+    void postGrid(QTableView* view, MemTableModel* model);
+    void postGrids();
 
     GuiSession& session_;
     QTreeWidget* tree_ = nullptr;
@@ -112,9 +126,13 @@ class TFNast : public QDialog {
     std::vector<Chooser> choosers_;
     std::vector<QCheckBox*> askBoxes_;
     MemTableModel* vproModel_ = nullptr;
-    MemTableModel* vprzModel_ = nullptr;
-    MemTableModel* vdokModel_ = nullptr;
     QTableView* vproView_ = nullptr;
+    // The conversion grids, each with its model.
+    struct Grid {
+        QTableView* view;
+        MemTableModel* model;
+    };
+    std::vector<Grid> grids_;
 };
 
 }  // namespace kvo::gui

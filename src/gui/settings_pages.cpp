@@ -1,6 +1,7 @@
 // The pages of the settings dialog: one builder per node of the tree, each making its controls
 // with their object names and binding them to the settings they edit.
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 
 #include "gui/dialog_parts.h"
 #include "gui/mem_table_model.h"
+#include "gui/open_editor.h"
 #include "gui/settings_dialog.h"
 #include "gui/settings_dialog_parts.h"
 
@@ -55,21 +57,34 @@ QLineEdit* TFNast::addDate(const char* name, const std::string& key) {
     return edit;
 }
 
-QWidget* TFNast::modeGroup(const char* modeKey,
-                           const std::vector<std::pair<const char*, QString>>& buttons) {
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
+void TFNast::addModeChoice(QVBoxLayout* layout, const char* modeKey,
+                           const std::vector<ModeRow>& rows, const char* askName) {
+    auto* line = new QHBoxLayout;
+    auto* grid = new QGridLayout;
     ModeBinding binding{modeKey, {}};
-    // Mode values run 0, 1, ... in the order the buttons are given.
-    for (const auto& [name, text] : buttons) {
-        auto* radio = new QRadioButton(text);
-        radio->setObjectName(name);
-        layout->addWidget(radio);
+    // The buttons of one kind exclude each other, whatever else shares their page.
+    auto* exclusive = new QButtonGroup(this);
+    // Mode values run 0, 1, ... in the order the rows are given; each row's field stands on
+    // its button's line.
+    for (const ModeRow& row : rows) {
+        auto* radio = new QRadioButton(row.text);
+        radio->setObjectName(row.name);
+        exclusive->addButton(radio);
+        const int at = static_cast<int>(binding.buttons.size());
+        grid->addWidget(radio, at, 0);
+        if (row.field)
+            grid->addWidget(row.field, at, 1);
         binding.buttons.push_back(radio);
     }
     modes_.push_back(std::move(binding));
-    return box;
+    line->addLayout(grid);
+    auto* ask = new QCheckBox(kAskText);
+    ask->setObjectName(askName);
+    askBoxes_.push_back(ask);
+    line->addSpacing(24);
+    line->addWidget(ask, 0, Qt::AlignTop);
+    line->addStretch();
+    layout->addLayout(line);
 }
 
 QWidget* TFNast::buildTransferPage() {
@@ -220,20 +235,11 @@ QWidget* TFNast::buildChoosers() {
 QWidget* TFNast::buildIssuedPage() {
     auto* page = new QWidget;
     auto* layout = pageLayout(page);
-    auto* top = new QHBoxLayout;
-    top->addWidget(modeGroup("RB_RACN", {{"r_vse", QStringLiteral("Vse v poslovnem letu")},
-                                         {"r_odd", QStringLiteral("Od datuma")},
-                                         {"r_ods", QStringLiteral("Od številke")}}));
-    auto* values = new QVBoxLayout;
-    values->addWidget(addDate("r_datum", "D_RACN"));
-    values->addWidget(addEdit("r_stevilka", "S_RACN"));
-    top->addLayout(values);
-    auto* ask = new QCheckBox(kAskText);
-    ask->setObjectName("r_ask");
-    askBoxes_.push_back(ask);
-    top->addWidget(ask);
-    top->addStretch();
-    layout->addLayout(top);
+    addModeChoice(layout, "RB_RACN",
+                  {{"r_vse", QStringLiteral("Vse v poslovnem letu"), nullptr},
+                   {"r_odd", QStringLiteral("Od datuma"), addDate("r_datum", "D_RACN")},
+                   {"r_ods", QStringLiteral("Od številke"), addEdit("r_stevilka", "S_RACN")}},
+                  "r_ask");
 
     nivp_ =
         addCheck(layout, "r_nivp",
@@ -290,22 +296,12 @@ QWidget* TFNast::buildIssuedPage() {
 QWidget* TFNast::buildReceivedPage() {
     auto* page = new QWidget;
     auto* layout = pageLayout(page);
-    auto* top = new QHBoxLayout;
-    top->addWidget(modeGroup("RB_STRO", {{"s_vse", QStringLiteral("Vse v poslovnem letu")},
-                                         {"s_odd", QStringLiteral("Od datuma dokum.")},
-                                         {"s_oddp", QStringLiteral("Od datuma prejema")},
-                                         {"s_ods", QStringLiteral("Od številke")}}));
-    auto* values = new QVBoxLayout;
-    values->addWidget(addDate("s_datum", "D_STRO"));
-    values->addWidget(addDate("s_datump", "DP_STRO"));
-    values->addWidget(addEdit("s_stevilka", "S_STRO"));
-    top->addLayout(values);
-    auto* ask = new QCheckBox(kAskText);
-    ask->setObjectName("s_ask");
-    askBoxes_.push_back(ask);
-    top->addWidget(ask);
-    top->addStretch();
-    layout->addLayout(top);
+    addModeChoice(layout, "RB_STRO",
+                  {{"s_vse", QStringLiteral("Vse v poslovnem letu"), nullptr},
+                   {"s_odd", QStringLiteral("Od datuma dokum."), addDate("s_datum", "D_STRO")},
+                   {"s_oddp", QStringLiteral("Od datuma prejema"), addDate("s_datump", "DP_STRO")},
+                   {"s_ods", QStringLiteral("Od številke"), addEdit("s_stevilka", "S_STRO")}},
+                  "s_ask");
 
     addCheck(layout, "s_konverzija", QStringLiteral("konverzija številk računov"), "K_STRO");
     addCheck(layout, "s_goto",
@@ -341,28 +337,17 @@ QWidget* TFNast::buildSimpleKindPage(const char* prefix, const char* modeKey, co
     const std::string p = prefix;
     auto* page = new QWidget;
     auto* layout = pageLayout(page);
-    auto* top = new QHBoxLayout;
     const std::string all = p + "_vse", from = p + "_odd", number = p + "_ods";
-    auto* group = modeGroup(modeKey, {{"", deliveryNotes ? QStringLiteral("Vse v tekočem letu")
-                                                         : QStringLiteral("Vse v poslovnem letu")},
-                                      {"", QStringLiteral("Od datuma")},
-                                      {"", QStringLiteral("Od številke")}});
-    modes_.back().buttons[0]->setObjectName(q(all));
-    modes_.back().buttons[1]->setObjectName(q(from));
-    modes_.back().buttons[2]->setObjectName(q(number));
-    top->addWidget(group);
-    auto* values = new QVBoxLayout;
-    values->addWidget(addDate("", dateKey));
-    dates_.back().edit->setObjectName(q(p + "_datum"));
-    values->addWidget(addEdit("", numberKey));
-    texts_.back().edit->setObjectName(q(p + "_stevilka"));
-    top->addLayout(values);
-    auto* ask = new QCheckBox(kAskText);
-    ask->setObjectName(askName);
-    askBoxes_.push_back(ask);
-    top->addWidget(ask);
-    top->addStretch();
-    layout->addLayout(top);
+    const std::string date = p + "_datum", count = p + "_stevilka";
+    addModeChoice(
+        layout, modeKey,
+        {{all.c_str(),
+          deliveryNotes ? QStringLiteral("Vse v tekočem letu")
+                        : QStringLiteral("Vse v poslovnem letu"),
+          nullptr},
+         {from.c_str(), QStringLiteral("Od datuma"), addDate(date.c_str(), dateKey)},
+         {number.c_str(), QStringLiteral("Od številke"), addEdit(count.c_str(), numberKey)}},
+        askName);
 
     if (deliveryNotes) {
         addCheck(layout, "dd_diferenca",
@@ -395,20 +380,11 @@ QWidget* TFNast::buildSimpleKindPage(const char* prefix, const char* modeKey, co
 QWidget* TFNast::buildTravelOrdersPage() {
     auto* page = new QWidget;
     auto* layout = pageLayout(page);
-    auto* top = new QHBoxLayout;
-    top->addWidget(modeGroup("RB_PTNL", {{"p_vse", QStringLiteral("Vse v poslovnem letu")},
-                                         {"p_odd", QStringLiteral("Od datuma")},
-                                         {"p_ods", QStringLiteral("Od številke")}}));
-    auto* values = new QVBoxLayout;
-    values->addWidget(addDate("p_datum", "D_PTNL"));
-    values->addWidget(addEdit("p_stevilka", "S_PTNL"));
-    top->addLayout(values);
-    auto* ask = new QCheckBox(kAskText);
-    ask->setObjectName("p_ask");
-    askBoxes_.push_back(ask);
-    top->addWidget(ask);
-    top->addStretch();
-    layout->addLayout(top);
+    addModeChoice(layout, "RB_PTNL",
+                  {{"p_vse", QStringLiteral("Vse v poslovnem letu"), nullptr},
+                   {"p_odd", QStringLiteral("Od datuma"), addDate("p_datum", "D_PTNL")},
+                   {"p_ods", QStringLiteral("Od številke"), addEdit("p_stevilka", "S_PTNL")}},
+                  "p_ask");
     addCheck(layout, "pnd_diferenca",
              QStringLiteral("pri določitvi številke potnega naloga upoštevaj podano diferenco"),
              "PN_DIFERENCA")
@@ -419,24 +395,17 @@ QWidget* TFNast::buildTravelOrdersPage() {
 QWidget* TFNast::buildStatementsPage() {
     auto* page = new QWidget;
     auto* layout = pageLayout(page);
-    auto* top = new QHBoxLayout;
-    top->addWidget(modeGroup("RB_KNZR", {{"z_vse", QStringLiteral("Vse v poslovnem letu")},
-                                         {"z_odd", QStringLiteral("Od datuma")},
-                                         {"z_ods", QStringLiteral("Od številke izpiska")}}));
-    auto* values = new QVBoxLayout;
-    values->addWidget(addDate("z_datum", "D_KNZR"));
-    values->addWidget(addEdit("z_stevilka", "S_KNZR"));
-    top->addLayout(values);
-    auto* ask = new QCheckBox(kAskText);
-    ask->setObjectName("z_ask");
-    askBoxes_.push_back(ask);
-    top->addWidget(ask);
-    top->addStretch();
-    layout->addLayout(top);
+    addModeChoice(
+        layout, "RB_KNZR",
+        {{"z_vse", QStringLiteral("Vse v poslovnem letu"), nullptr},
+         {"z_odd", QStringLiteral("Od datuma"), addDate("z_datum", "D_KNZR")},
+         {"z_ods", QStringLiteral("Od številke izpiska"), addEdit("z_stevilka", "S_KNZR")}},
+        "z_ask");
     return page;
 }
 
 QWidget* TFNast::gridWithNavigator(QTableView* view, MemTableModel* model) {
+    grids_.push_back({view, model});
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -456,31 +425,44 @@ QWidget* TFNast::gridWithNavigator(QTableView* view, MemTableModel* model) {
         bar->addWidget(b);
         return b;
     };
-    auto moveTo = [view, model](int r) {
-        if (model->rowCount() == 0)
+    // The open editor hands its text over before the move (its row may take another place), and
+    // leaving the row in editing posts it; the post may take that row out of the grid, so the
+    // target is held by its table row, not its place. `where` answers the target row from the
+    // current row and the number of rows.
+    auto moveTo = [view, model](auto where) {
+        commitOpenEditor(view);
+        const int count = model->rowCount();
+        if (count == 0)
             return;
-        r = std::clamp(r, 0, model->rowCount() - 1);
-        view->setCurrentIndex(model->index(r, 0));
-    };
-    auto current = [view] {
-        return view->currentIndex().isValid() ? view->currentIndex().row() : 0;
+        const int now = view->currentIndex().isValid() ? view->currentIndex().row() : 0;
+        const int r = std::clamp(where(now, count), 0, count - 1);
+        const QPersistentModelIndex target = model->index(r, 0);
+        if (r != model->editingGridRow())
+            model->post();
+        if (target.isValid())
+            view->setCurrentIndex(target);
     };
     connect(button("first", "|<", QStringLiteral("Prvi")), &QToolButton::clicked, this,
-            [=] { moveTo(0); });
+            [=] { moveTo([](int, int) { return 0; }); });
     connect(button("prior", "<", QStringLiteral("Prejšnji")), &QToolButton::clicked, this,
-            [=] { moveTo(current() - 1); });
+            [=] { moveTo([](int now, int) { return now - 1; }); });
     connect(button("next", ">", QStringLiteral("Naslednji")), &QToolButton::clicked, this,
-            [=] { moveTo(current() + 1); });
+            [=] { moveTo([](int now, int) { return now + 1; }); });
     connect(button("last", ">|", QStringLiteral("Zadnji")), &QToolButton::clicked, this,
-            [=] { moveTo(model->rowCount() - 1); });
+            [=] { moveTo([](int, int count) { return count - 1; }); });
+    // The row being typed into keeps its text and is posted before the new row comes.
     connect(button("insert", "+", QStringLiteral("Dodaj")), &QToolButton::clicked, this, [=] {
-        const int r = model->appendRow();
+        commitOpenEditor(view);
+        const int r = model->insertRow();
         view->setCurrentIndex(model->index(r, 0));
         view->edit(model->index(r, 0));
     });
-    connect(button("delete", "-", QStringLiteral("Briši")), &QToolButton::clicked, this, [=] {
-        if (view->currentIndex().isValid())
+    connect(button("delete", "-", QStringLiteral("Briši")), &QToolButton::clicked, this, [=, this] {
+        if (view->currentIndex().isValid() && confirmDeleteRecord(this, windowTitle())) {
+            // What is typed into the doomed row goes with it.
+            dropOpenEditor(view);
             model->removeGridRow(view->currentIndex().row());
+        }
     });
     connect(button("edit", QStringLiteral("▲"), QStringLiteral("Popravi")), &QToolButton::clicked,
             this, [=] {
@@ -488,9 +470,28 @@ QWidget* TFNast::gridWithNavigator(QTableView* view, MemTableModel* model) {
                     view->edit(view->currentIndex());
             });
     connect(button("post", QStringLiteral("✓"), QStringLiteral("Shrani")), &QToolButton::clicked,
-            this, [=] { view->setFocus(); });  // the open editor commits as it loses focus
+            this, [=, this] { postGrid(view, model); });
+    // What the open editor holds was never handed over: it goes with the editor.
     connect(button("cancel", QStringLiteral("✗"), QStringLiteral("Prekliči")),
-            &QToolButton::clicked, this, [=] { model->reload(); });
+            &QToolButton::clicked, this, [=] {
+                dropOpenEditor(view);
+                const int column = std::max(view->currentIndex().column(), 0);
+                const int r = model->cancel();
+                if (r >= 0)
+                    view->setCurrentIndex(model->index(r, column));
+            });
+    // Leaving a row by mouse or keys posts it, as in a grid over a table. The post waits until
+    // the view has finished moving: it may take a row out, which must not happen while the
+    // view and its selection are still handling the move.
+    connect(
+        view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [view, model] {
+            const int editing = model->editingGridRow();
+            if (editing >= 0 && view->currentIndex().isValid() &&
+                view->currentIndex().row() != editing)
+                model->post();
+        },
+        Qt::QueuedConnection);
     bar->addStretch();
     layout->addLayout(bar);
     layout->addWidget(view);
@@ -523,13 +524,13 @@ QWidget* TFNast::buildTransactionTypesPage() {
     auto* trrLayout = new QVBoxLayout(trr);
     auto* trrView = new QTableView;
     trrView->setObjectName("vprokonv_z");
-    vprzModel_ = new MemTableModel(caches.vprokonv_z, caches.vprzByIdZrIz,
-                                   {{0, QStringLiteral("ID lokacije")},
-                                    {1, QStringLiteral("Št.TRR")},
-                                    {2, QStringLiteral("Iz VP")},
-                                    {3, QStringLiteral("V VP")}},
-                                   this);
-    trrLayout->addWidget(gridWithNavigator(trrView, vprzModel_));
+    auto* trrModel = new MemTableModel(caches.vprokonv_z, caches.vprzByIdZrIz,
+                                       {{0, QStringLiteral("ID lokacije")},
+                                        {1, QStringLiteral("Št.TRR")},
+                                        {2, QStringLiteral("Iz VP")},
+                                        {3, QStringLiteral("V VP")}},
+                                       this);
+    trrLayout->addWidget(gridWithNavigator(trrView, trrModel));
     addCheck(trrLayout, "vp_TRR", QStringLiteral("uporabi konverzijsko tabelo za TRR"), "VVP_TRR");
     top->addWidget(trr);
     layout->addLayout(top);
@@ -544,11 +545,11 @@ QWidget* TFNast::buildDocumentTypesPage() {
     auto* boxLayout = new QVBoxLayout(box);
     auto* view = new QTableView;
     view->setObjectName("vdokkonv");
-    vdokModel_ = new MemTableModel(
+    auto* model = new MemTableModel(
         caches.vdokkonv, caches.vdokByIz,
         {{0, QStringLiteral("Iz VD")}, {1, QStringLiteral("V VD")}, {2, QStringLiteral("Prenos")}},
         this);
-    boxLayout->addWidget(gridWithNavigator(view, vdokModel_));
+    boxLayout->addWidget(gridWithNavigator(view, model));
     boxLayout->addWidget(label(QStringLiteral("Vrste dokum., ki niso vnešeni v tabelo,")));
     boxLayout->addWidget(label(QStringLiteral("program prenese brez konverzije")));
     box->setMaximumWidth(480);

@@ -1,5 +1,6 @@
 #include "gui/settings_windows.h"
 
+#include <QToolButton>
 #include <exception>
 
 #include "gui/gui_session.h"
@@ -8,7 +9,6 @@
 #include "gui/screenshots.h"
 #include "gui/settings_dialog.h"
 #include "gui/source_location_window.h"
-#include "gui/vat_tariff_dialog.h"
 
 namespace kvo::gui {
 
@@ -53,20 +53,13 @@ void screenshotSettingsWindows(ScreenshotSink& sink) {
             dialog.showPage(i);
             sink.save(&dialog, QStringLiteral("TFNast_%1").arg(i + 1, 2, 10, QChar('0')));
         }
+        // The VAT choice of the first row, over the tables the run opened.
+        dialog.showPage(2);
+        if (auto* choose = dialog.findChild<QToolButton*>(QStringLiteral("SpeedButton2_0")))
+            choose->click();
         dialog.close();
         settings.set("c_ID", cId);
         settings.setLocationSuffix(suffix);
-    }
-    {
-        const std::vector<ServiceTariff> tariffs = {
-            {{"9981", 22, "DDV osnovna stopnja"}, "0101", "0102", "0103"},
-            {{"9982", 9.5, "DDV znižana stopnja"}, "0104", "0105", "0106"},
-            {{"9983", 0, "Oproščeno"}, "0107", "0108", "0109"},
-        };
-        Tfddv dialog({"9981", 22, "DDV 22 %"}, tariffs, "9981");
-        dialog.show();
-        sink.save(&dialog, QStringLiteral("Tfddv"));
-        dialog.close();
     }
     {
         TFNastBranja dialog(sink.session);
@@ -75,7 +68,8 @@ void screenshotSettingsWindows(ScreenshotSink& sink) {
         dialog.close();
     }
     {
-        TfIzbiraID dialog({"1,Trgovina 1", "2,Trgovina 2,5000", "3,Bar"});
+        // The location choice as a company with two locations sees it.
+        TfIzbiraID dialog({"1,Trgovina 1", "2,Trgovina 2,5000"});
         dialog.show();
         sink.save(&dialog, QStringLiteral("TfIzbiraID"));
         dialog.close();

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <cmath>
 
+#include "gui/amounts.h"
 #include "gui/povecava_okna.h"
 
 namespace kvo::gui {
@@ -21,15 +21,7 @@ QString q(const std::string& s) {
 }  // namespace
 
 QString formatRate(double rate) {
-    const bool negative = rate < 0;
-    const long long cents = std::llround(std::fabs(rate) * 100);
-    QString whole = QString::number(cents / 100);
-    for (int i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, '.');
-    return QStringLiteral("%1%2,%3 %")
-        .arg(QString(negative ? "-" : ""))
-        .arg(whole)
-        .arg(cents % 100, 2, 10, QChar('0'));
+    return amountText(rate) + QStringLiteral(" %");
 }
 
 Tfddv::Tfddv(const TariffInfo& client, std::vector<ServiceTariff> tariffs,
@@ -72,8 +64,12 @@ Tfddv::Tfddv(const TariffInfo& client, std::vector<ServiceTariff> tariffs,
                                  q(t.services),
                                  q(t.goods),
                                  q(t.products)};
-        for (int c = 0; c < 6; ++c)
-            grid_->setItem(r, c, new QTableWidgetItem(cells[c]));
+        for (int c = 0; c < 6; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (c == 1)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid_->setItem(r, c, item);
+        }
         if (!current.empty() && t.tariff.code == current)
             selected = r;
     }

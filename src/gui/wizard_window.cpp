@@ -23,7 +23,6 @@
 #include "gui/conversion_windows.h"
 #include "gui/gui_session.h"
 #include "gui/povecava_okna.h"
-#include "gui/screenshots.h"
 #include "gui/settings_windows.h"
 #include "gui/window_placement.h"
 #include "gui/wizard_ui.h"
@@ -107,7 +106,9 @@ TfKVO::TfKVO(GuiSession& session, QWidget* parent)
     ui_->attachRunView(Memo1_, ProgressBar1_, lblStatus_);
     std::error_code ec;
     logFolder_ = fs::current_path(ec);
-    resize(780, 624);
+    // A fixed frame, as designed: long log lines and status texts are cut or scrolled inside
+    // it and never widen the window (the enlargement scales this size).
+    setFixedSize(780, 624);
     placeWindow();
     TPovecavaOkna::DodajPovecavo(this, QStringLiteral("sc_povecava"));
     showPage(0);
@@ -233,6 +234,7 @@ void TfKVO::buildWidgets() {
     p1->addWidget(Memo1_, 1);
     lblStatus_ = new QLabel(page1);
     lblStatus_->setObjectName("lblStatus");
+    lblStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     p1->addWidget(lblStatus_);
     ProgressBar1_ = new QProgressBar(page1);
     ProgressBar1_->setObjectName("ProgressBar1");
@@ -629,29 +631,6 @@ void TfKVO::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void screenshotWizard(ScreenshotSink& sink) {
-    TfKVO wizard(sink.session);
-    wizard.show();
-    // The demo company chosen on the first page, then loaded for the second.
-    const QString chosen = qs(sink.session.core.company.companyName);
-    auto* list = wizard.findChild<QListWidget*>("ListBox1");
-    if (const auto items = list->findItems(chosen, Qt::MatchExactly); !items.isEmpty()) {
-        list->setCurrentItem(items.front());
-        wizard.ListBox1Click();
-    }
-    sink.save(&wizard, QStringLiteral("wizard_korak1"));
-    wizard.bNaprejClick();
-    if (wizard.currentPage() == 1)
-        sink.save(&wizard, QStringLiteral("wizard_korak2"));
-    wizard.bZacetekClick();
-    wizard.hide();
-
-    TfOProgramu about(&wizard);
-    about.show();
-    sink.save(&about, QStringLiteral("o_programu"));
-    about.close();
 }
 
 }  // namespace kvo::gui

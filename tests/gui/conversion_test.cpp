@@ -219,6 +219,21 @@ class ConversionWindowsTest : public QObject {
         QCOMPARE(std::system(command.c_str()), 0);
     }
 
+    // All nine tabs are seen at once: none is pushed behind the tab bar's scroll arrows.
+    void theNineTabsFitTheWindow() {
+        TFKonv w(*session, nullptr);
+        w.show();
+        QApplication::processEvents();
+        auto* tabs = child<QTabBar>(&w, "tabs");
+        QCOMPARE(tabs->count(), 9);
+        for (int i = 0; i < tabs->count(); ++i) {
+            QVERIFY2(tabs->tabRect(i).right() < tabs->width(), qPrintable(tabs->tabText(i)));
+            QVERIFY2(
+                tabs->tabRect(i).width() >= tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)),
+                qPrintable(tabs->tabText(i)));
+        }
+    }
+
     void partnerLinesAndChoiceNeedTheServicesPartners() {
         drive<TFKonv>([](TFKonv* w) {
             whenModal<QMessageBox>([](QMessageBox* box) {

@@ -17,11 +17,11 @@
 #include "gui/errors_window.h"
 #include "gui/gui_session.h"
 #include "gui/import_windows.h"
-#include "gui/screenshots.h"
 #include "gui/selection_window.h"
 #include "gui/statement_selection_window.h"
 #include "gui/transaction_type_choice_window.h"
 #include "gui/transaction_types_window.h"
+#include "gui/vat_tariff_dialog.h"
 #include "gui_test_support.h"
 
 using namespace kvo;
@@ -265,6 +265,33 @@ class ImportWindowsTest : public QObject {
         QCOMPARE(lastNumber, QString("240044"));
     }
 
+    // Amounts read from the client's tables stand right, with a decimal comma, as every
+    // other window shows them; the other columns keep their texts.
+    void amountsInTheListsStandRightWithADecimalComma() {
+        ClientDocumentList list;
+        list.caption = "Računi, ki jih je poslala stranka";
+        list.columns = {{"RACNCTRL", "Št.rač."}, {"RACNZNES", "Znesek", true}};
+        list.rows = {{"240042", "1464.00"}, {"240043", "-20.50"}, {"240044", ""}};
+        ClientDocumentsWindow documents(list);
+        auto* grid = field<QTableWidget>(&documents, "grid");
+        const auto horizontal = [grid](int r, int c) {
+            return Qt::Alignment(grid->item(r, c)->textAlignment()) & Qt::AlignHorizontal_Mask;
+        };
+        QCOMPARE(grid->item(0, 1)->text(), QString("1.464,00"));
+        QCOMPARE(grid->item(1, 1)->text(), QString("-20,50"));
+        QCOMPARE(grid->item(2, 1)->text(), QString());
+        QCOMPARE(horizontal(0, 1), Qt::Alignment(Qt::AlignRight));
+        QCOMPARE(grid->item(0, 0)->text(), QString("240042"));
+        QVERIFY(horizontal(0, 0) != Qt::Alignment(Qt::AlignRight));
+
+        Tfddv tariffs({"9981", 22, "DDV 22 %"}, {{{"9981", 1222.5, "DDV"}, "0101", "", ""}},
+                      "9981");
+        auto* rates = field<QTableWidget>(&tariffs, "DBGrid1");
+        QCOMPARE(rates->item(0, 1)->text(), QString("1.222,50 %"));
+        QCOMPARE(Qt::Alignment(rates->item(0, 1)->textAlignment()) & Qt::AlignHorizontal_Mask,
+                 Qt::Alignment(Qt::AlignRight));
+    }
+
     void anUnreadableClientTableIsReportedAndTheWindowStays() {
         SelectionWindow w = issuedInvoices();
         w.clientDocuments = []() -> ClientDocumentList {
@@ -402,27 +429,6 @@ class ImportWindowsTest : public QObject {
         QCOMPARE(text, QString("NAPAKA! Račun 240044 je že prenesen.\nDruga napaka"));
         QVERIFY(readOnly);
         QVERIFY(!wraps);
-    }
-
-    void screenshotsShowEveryWindowAndCloseIt() {
-        GuiSession session;
-        OpenBooks books(session);
-        QStringList names;
-        QStringList leftOpen;
-        ScreenshotSink sink{session, [&](QWidget* window, const QString& name) {
-                                names << name;
-                                QVERIFY(window->isVisible());
-                                QVERIFY(!window->windowTitle().isEmpty());
-                            }};
-        screenshotImportWindows(sink);
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible())
-                leftOpen << w->windowTitle();
-        }
-        QCOMPARE(names,
-                 QStringList({"tfdodatno_izdani", "tfdodatno_prejeti", "podatki_stranke",
-                              "tfdodknzr", "tfvprok2", "tfizbiravp", "tfprikaznapak", "povzetek"}));
-        QVERIFY2(leftOpen.isEmpty(), qPrintable(leftOpen.join(", ")));
     }
 };
 

@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -181,7 +183,10 @@ class SettingsTest : public QObject {
             auto* dok = child<QTableView>(d, "vdokkonv");
             child<QToolButton>(d, "vdokkonv_insert")->click();
             auto* model = dok->model();
-            model->setData(model->index(0, 0), "RA");
+            // "+" opens the new row's first cell for typing; "V redu" takes what it holds.
+            auto* editor = dok->viewport()->findChild<QLineEdit*>();
+            QVERIFY(editor);
+            editor->setText("RA");
             model->setData(model->index(0, 1), "IR");
             model->setData(model->index(0, 2), Qt::Unchecked, Qt::CheckStateRole);
             auto* trr = child<QTableView>(d, "vprokonv_z");
@@ -204,6 +209,172 @@ class SettingsTest : public QObject {
         xbase::DbfTable& t = konv.table().table();
         QCOMPARE(t.getText(t.fieldPos("KVOPOM1")), std::string("*"));
         konv.close();
+    }
+
+    // The conversion grids keep a row in editing until it is left or posted, as a grid over a
+    // table does: "✗" gives the row its old values back or drops the row "+" added, "-" asks
+    // before it deletes, and a "+" row nobody filled in is never stored as a blank pair.
+    void theConversionGridsCancelAskAndDropUntouchedRows() {
+        kvo::DataModule& data = session->core.data;
+        data.caches().vprokonv.append({std::string("01"), std::string("02")});
+        data.caches().vprokonv.append({std::string("05"), std::string("06")});
+        data.conversion().open(dir, kvo::IndexKind::Cdx);
+        {
+            TFNast d(*session);
+            d.show();
+            auto* view = child<QTableView>(d, "vprokonv");
+            QAbstractItemModel* model = view->model();
+            const auto press = [&](const char* name) {
+                child<QToolButton>(d, (std::string("vprokonv_") + name).c_str())->click();
+            };
+            const auto cell = [&](int r, int c) { return model->index(r, c).data().toString(); };
+
+            // A changed row and its cancel.
+            view->setCurrentIndex(model->index(0, 1));
+            model->setData(model->index(0, 1), "09");
+            QCOMPARE(cell(0, 1), QString("09"));
+            press("cancel");
+            QCOMPARE(cell(0, 1), QString("02"));
+
+            // A code typed into an open editor and cancelled never reaches the row.
+            view->setCurrentIndex(model->index(1, 1));
+            view->edit(model->index(1, 1));
+            auto* editor = view->viewport()->findChild<QLineEdit*>();
+            QVERIFY(editor);
+            editor->setText("77");
+            press("cancel");
+            QCOMPARE(cell(1, 1), QString("06"));
+
+            // "+" and its cancel.
+            press("insert");
+            QCOMPARE(model->rowCount(), 3);
+            press("cancel");
+            QCOMPARE(model->rowCount(), 2);
+
+            // A code typed into a row, then "+": the row keeps the code and the new row comes.
+            view->setCurrentIndex(model->index(0, 1));
+            view->edit(model->index(0, 1));
+            // (the editor closed above lingers until the event loop deletes it)
+            editor = qobject_cast<QLineEdit*>(view->indexWidget(model->index(0, 1)));
+            QVERIFY(editor);
+            editor->setText("03");
+            press("insert");
+            QCOMPARE(model->rowCount(), 3);
+            press("cancel");
+            QCOMPARE(model->rowCount(), 2);
+            QCOMPARE(cell(0, 1), QString("03"));
+
+            // "-" asks; "No" keeps the row, "Yes" deletes it.
+            view->setCurrentIndex(model->index(1, 0));
+            QString question;
+            whenModal<QMessageBox>([&](QMessageBox* box) {
+                question = box->text();
+                box->button(QMessageBox::No)->click();
+            });
+            press("delete");
+            QVERIFY(!question.isEmpty());
+            QCOMPARE(model->rowCount(), 2);
+            whenModal<QMessageBox>(
+                [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+            press("delete");
+            QCOMPARE(model->rowCount(), 1);
+
+            // A "+" row left untouched, by moving to another row or by "V redu".
+            press("insert");
+            QCOMPARE(model->rowCount(), 2);
+            press("first");
+            press("last");
+            QCOMPARE(model->rowCount(), 1);
+            press("insert");
+            d.accept();
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(data.caches().vprokonv.size(), std::size_t{1});
+        kvo::ConversionTable& konv = data.conversion();
+        QCOMPARE(konv.find("VPRO", "01"), std::optional<std::string>("03"));
+        // A blank source sorts before every code: a seek on the kind and a blank finds it.
+        QVERIFY(!konv.find("VPRO", " ").has_value());
+        QVERIFY(!konv.find("VPRO", "05").has_value());
+        konv.close();
+    }
+
+    // Each date and number field stands on the line of the radio button whose mode it serves.
+    void theModeFieldsSitBesideTheirButtons_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("value");
+        const char* const rows[][3] = {
+            {"Izdani računi", "r_odd", "r_datum"},     {"Izdani računi", "r_ods", "r_stevilka"},
+            {"Prejeti računi", "s_odd", "s_datum"},    {"Prejeti računi", "s_oddp", "s_datump"},
+            {"Prejeti računi", "s_ods", "s_stevilka"}, {"Predračuni", "pr_odd", "pr_datum"},
+            {"Predračuni", "pr_ods", "pr_stevilka"},   {"Dobavnice", "do_odd", "do_datum"},
+            {"Dobavnice", "do_ods", "do_stevilka"},    {"Potni nalogi", "p_odd", "p_datum"},
+            {"Potni nalogi", "p_ods", "p_stevilka"},   {"Žiro računi", "z_odd", "z_datum"},
+            {"Žiro računi", "z_ods", "z_stevilka"},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r[2]) << QString(r[0]) << QString(r[1]) << QString(r[2]);
+    }
+    void theModeFieldsSitBesideTheirButtons() {
+        QFETCH(QString, page);
+        QFETCH(QString, button);
+        QFETCH(QString, value);
+        TFNast d(*session);
+        d.show();
+        d.showPage(static_cast<int>(
+            std::find(TFNast::pageCaptions().begin(), TFNast::pageCaptions().end(), page) -
+            TFNast::pageCaptions().begin()));
+        QApplication::processEvents();
+        auto* radio = child<QRadioButton>(d, button.toLatin1().constData());
+        auto* field = child<QLineEdit>(d, value.toLatin1().constData());
+        const int radioMiddle = radio->mapTo(&d, radio->rect().center()).y();
+        const int fieldMiddle = field->mapTo(&d, field->rect().center()).y();
+        QVERIFY2(std::abs(radioMiddle - fieldMiddle) <= 4, qPrintable(QString("%1 at %2, %3 at %4")
+                                                                          .arg(button)
+                                                                          .arg(radioMiddle)
+                                                                          .arg(value)
+                                                                          .arg(fieldMiddle)));
+        QVERIFY(field->mapTo(&d, QPoint(0, 0)).x() > radio->mapTo(&d, QPoint(0, 0)).x());
+    }
+
+    // The location list and the folder have room for what they usually hold, whether the
+    // folder panel shows or not: three locations with names and differences, a folder a few
+    // levels deep.
+    void theReadingSettingsFieldsHoldTheirTexts_data() {
+        QTest::addColumn<bool>("ftp");
+        QTest::newRow("download") << true;
+        QTest::newRow("folder") << false;
+    }
+    void theReadingSettingsFieldsHoldTheirTexts() {
+        QFETCH(bool, ftp);
+        kvo::gui::TFNastBranja w(*session);
+        child<QCheckBox>(w, "cbFTP")->setChecked(ftp);
+        w.show();
+        QApplication::processEvents();
+        const auto fits = [](QLineEdit* edit, const QString& text) {
+            const QMargins m = edit->textMargins();
+            return edit->fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 12 <=
+                   edit->width();
+        };
+        auto* locations = child<QLineEdit>(w, "n_id");
+        QVERIFY2(fits(locations, "1,TRGOVINA 1,5000;2,TRGOVINA 2,6000;3,BAR,7000"),
+                 qPrintable(QString::number(locations->width())));
+        if (!ftp)
+            QVERIFY(fits(child<QLineEdit>(w, "n_poda"), "/home/racunovodstvo/prenosi/lipa/2024/"));
+    }
+
+    // The reading settings show the whole of their fields: the folder panel and the location
+    // list are not squeezed below what they need.
+    void theReadingSettingsWindowFitsItsFields() {
+        kvo::gui::TFNastBranja w(*session);
+        w.show();
+        QApplication::processEvents();
+        for (const char* name : {"n_poda", "n_imezipa", "n_id"}) {
+            auto* edit = child<QLineEdit>(w, name);
+            QVERIFY2(edit->width() >= edit->sizeHint().width(), name);
+        }
+        QVERIFY(w.width() >= w.minimumSizeHint().width());
+        QVERIFY(w.height() >= w.minimumSizeHint().height());
     }
 
     void completionNeedsTheClientsData() {
@@ -314,9 +485,8 @@ class SettingsTest : public QObject {
                                           names << name;
                                       }};
         kvo::gui::screenshotSettingsWindows(sink);
-        QCOMPARE(names.size(), 11 + 3);
+        QCOMPARE(names.size(), 11 + 2);
         QCOMPARE(names.filter("TFNast_").size(), 11);
-        QVERIFY(names.contains("Tfddv"));
         QVERIFY(names.contains("TFNastBranja"));
         QVERIFY(names.contains("TfIzbiraID"));
     }

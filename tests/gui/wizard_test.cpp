@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include "books/package_archive.h"
 #include "gui/errors_window.h"
 #include "gui/gui_session.h"
+#include "gui/screenshot_run.h"
 #include "gui/screenshots.h"
 #include "gui/selection_window.h"
 #include "gui/transaction_types_window.h"
@@ -363,6 +367,36 @@ class WizardTest : public QObject {
         QCOMPARE(liveRecords(company() / "RACN.DBF"), invoicesBefore + 3);
     }
 
+    // The run log shows its last lines as the run goes, the status label is emptied once the
+    // tables are indexed, and nothing the run shows makes the window leave its designed size.
+    void theLogFollowsTheRunInAWindowOfItsDesignedSize() {
+        start();
+        buildBooksAndPackage();
+        AnsweringUi* answers = nullptr;
+        auto wizard = openWizard(&answers);
+        QCOMPARE(wizard->size(), QSize(780, 624));
+        toStep2(*wizard);
+        auto* log = child<QPlainTextEdit>(*wizard, "Memo1");
+        auto* status = child<QLabel>(*wizard, "lblStatus");
+        const auto atEnd = [log] {
+            QApplication::processEvents();
+            return log->verticalScrollBar()->value() == log->verticalScrollBar()->maximum();
+        };
+
+        wizard->BitBtn1Click();
+        QVERIFY(log->verticalScrollBar()->maximum() > 0);
+        QVERIFY(atEnd());
+        QCOMPARE(status->text(), QString());
+        answers->setStatusText(std::string(400, 'X'));
+        QApplication::processEvents();
+        QCOMPARE(wizard->size(), QSize(780, 624));
+
+        wizard->BitBtn1Click();
+        QVERIFY(atEnd());
+        QVERIFY(log->toPlainText().contains("Kontrolni seštevki prenosa"));
+        QCOMPARE(wizard->size(), QSize(780, 624));
+    }
+
     // The run on the screen's own windows, each answered as a user would: every selection
     // window cancelled, so nothing is added, while the progress bar moves through the steps.
     void onTheRealWindowsACancelledSelectionAddsNothing() {
@@ -523,17 +557,42 @@ class WizardTest : public QObject {
         QCOMPARE(placeAtSavedPosition(frame, monitors), placed);
     }
 
-    void picturesOfBothPagesAndTheAboutBox() {
+    // The documentation's pictures come from a whole run over the company: each window the
+    // run opens is saved as it shows it (the selections with the client's documents, the
+    // statements, the summary), and the settings show the company's own conversions.
+    void picturesComeFromAWholeRun() {
         start();
-        books::buildDataRoot(root_ / "area", {books::CompanyOptions{}});
-        selectCompany(session_->core.env, "ABC24._P", session_->core.company);
+        buildBooksAndPackage();
+        IniFile settings(company() / "kvoini.dbf");
+        settings.writeString("Setup", "KNZR", "1");
+        // The package is not where the settings say: the run asks for the file.
+        settings.writeString("Setup", "imezipa", "drug.zip");
         QStringList saved;
+        QString summary;
+        int vproRows = -1;
         ScreenshotSink sink{*session_, [&](QWidget* window, const QString& name) {
-                                QVERIFY(window->isVisible());
+                                QVERIFY2(window->isVisible(), qPrintable(name));
                                 saved << name;
+                                if (auto* box = qobject_cast<QMessageBox*>(window);
+                                    box && name == "povzetek")
+                                    summary = box->text();
+                                if (name == "TFNast_10") {
+                                    auto* grid = window->findChild<QTableView*>("vprokonv");
+                                    vproRows = grid ? grid->model()->rowCount() : -1;
+                                }
                             }};
-        screenshotWizard(sink);
-        QCOMPARE(saved, (QStringList{"wizard_korak1", "wizard_korak2", "o_programu"}));
+        QCOMPARE(pictureRun(*session_, sink, "ABC24._P", root_ / "paket.zip", root_ / "logs"), 0);
+        for (const char* name :
+             {"wizard_korak1", "wizard_korak2", "izbira_paketa", "wizard_prebrano", "TFNast_10",
+              "TFKonv_1", "tfdodatno_izdani", "podatki_stranke", "tfdodatno_prejeti",
+              "podatki_stranke_2", "tfdodknzr", "povzetek", "wizard_konec", "o_programu"}) {
+            QVERIFY2(saved.contains(name), qPrintable(name + QString(" in ") + saved.join(",")));
+        }
+        QVERIFY(saved.indexOf("wizard_prebrano") < saved.indexOf("tfdodatno_izdani"));
+        QVERIFY2(summary.contains("Računi : 3"), qPrintable(summary));
+        QVERIFY(vproRows >= 0);  // the settings were shown over the company's caches
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible(), qPrintable(w->windowTitle()));
     }
 
     void closingRemembersThePosition() {

@@ -62,11 +62,14 @@ PreparedPackage prepareSourceTables(const std::filesystem::path& unpackDir, Inde
     auto tables = std::make_unique<SourceTables>(unpackDir, kind, fs);
     tables->deleteOldIndexFiles();
     out.presence = tables->presence();
+    // The status label names the table being packed or indexed; once none is, it is emptied,
+    // also when the preparation stops.
     try {
         openPresent(*tables, out.presence);
         indexAll(*tables, out, ui);
         const auto marks = checkSourceCompany(tables->table(SourceTable::Pers), companyTaxNumber);
         if (!marks) {
+            ui.setStatusText("");
             ui.message("", kWrongCompanyMessage, MessageKind::Plain);
             tables->closeAll();
             return out;
@@ -74,9 +77,11 @@ PreparedPackage prepareSourceTables(const std::filesystem::path& unpackDir, Inde
         out.marks = *marks;
         indexLateTables(*tables, out.presence, ui);
     } catch (...) {
+        ui.setStatusText("");
         tables->closeAll();
         throw;
     }
+    ui.setStatusText("");
     out.belongs = true;
     out.tables = std::move(tables);
     return out;

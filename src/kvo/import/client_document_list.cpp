@@ -72,6 +72,8 @@ ClientDocumentList clientDocumentList(SourceTables& source, int vrsta) {
             continue;
         list.caption = spec.caption;
         list.columns = spec.columns;
+        for (auto& column : list.columns)
+            column.amount = column.field == spec.amount;
         xbase::IndexedTable& table = source.table(spec.table);
         table.setOrder(std::size_t{1});
         xbase::DbfTable& t = table.table();

@@ -33,12 +33,13 @@ struct DateRange {
 };
 
 // The client's documents that the selection window's "Podatki stranke" lists: a read-only grid
-// over the client's table in number order. Values are texts as shown ("dd.mm.yyyy" dates,
-// amounts with two decimals).
+// over the client's table in number order. Values are texts ("dd.mm.yyyy" dates; amounts with
+// two decimals after a point, which the window shows in its own way).
 struct ClientDocumentList {
     struct Column {
         std::string field;
         std::string title;
+        bool amount = false;  // a sum of money
     };
     std::string caption;
     std::vector<Column> columns;

@@ -142,7 +142,11 @@ TEST_F(ReadingPhaseTest, AGoodPackageIsUnpackedIndexedAndProven) {
     EXPECT_EQ(appended.size(), 15u);
     ASSERT_FALSE(replaced.empty());
     EXPECT_EQ(replaced.front().rfind("PERS ", 0), 0u);
-    EXPECT_EQ(ui_.callsOf(Kind::StatusText).back().text, "ORGE");
+    // The status label names each table while it is worked on and is emptied afterwards.
+    const auto statuses = ui_.callsOf(Kind::StatusText);
+    ASSERT_GE(statuses.size(), 2u);
+    EXPECT_EQ(statuses[statuses.size() - 2].text, "ORGE");
+    EXPECT_EQ(statuses.back().text, "");
 
     EXPECT_EQ(r.marks.persfozn, "P");
     EXPECT_EQ(r.marks.persindi, "1");
