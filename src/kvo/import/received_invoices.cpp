@@ -61,7 +61,7 @@ class ReceivedInvoiceImport final : public DocumentImport {
     SelectionWindow selection() override;
     void selectionAccepted() override { ctx_.checkpoint("DODAJSTRO 4"); }
     bool selected(const SelectedRanges& ranges) override;
-    std::string conversionKey() override;
+    std::string conversionKey(long long difference) override;
     bool inBooks(const std::string& number) override;
     bool duplicatesRefused() override { return !s_.flag("K_STRO"); }
     std::string duplicateLine(const std::string&) override {
@@ -122,9 +122,7 @@ SelectionWindow ReceivedInvoiceImport::selection() {
     w.postingPanel = true;
     w.durPanel = false;
     w.clientDocuments = [&source = ctx_.source] { return clientDocumentList(source, 2); };
-    std::optional<LastTransferred> last;
-    if (s_.text("c_ID").empty())
-        last = lastTransferred(ctx_, "STRO");
+    const std::optional<LastTransferred> last = lastTransferred(ctx_, "STRO");
     w.receipt.to = ctx_.today;
     if (last) {
         w.lastNumber = last->number;
@@ -164,10 +162,10 @@ bool ReceivedInvoiceImport::selected(const SelectedRanges& ranges) {
                               s_.flag("SS_NEKNJIZENI"));
 }
 
-std::string ReceivedInvoiceImport::conversionKey() {
+std::string ReceivedInvoiceImport::conversionKey(long long difference) {
     const std::string source = trimBlanks(text(stros_, "STROCTRL"));
-    return differenceApplies("S_DIFERENCA") ? shiftNumber(source, ctx_.run.numberDifference)
-                                            : text(stros_, "STROCTRL");
+    return differenceApplies("S_DIFERENCA", false, difference) ? shiftNumber(source, difference)
+                                                               : text(stros_, "STROCTRL");
 }
 
 bool ReceivedInvoiceImport::inBooks(const std::string& number) {
