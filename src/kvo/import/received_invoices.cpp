@@ -122,7 +122,9 @@ SelectionWindow ReceivedInvoiceImport::selection() {
     w.postingPanel = true;
     w.durPanel = false;
     w.clientDocuments = [&source = ctx_.source] { return clientDocumentList(source, 2); };
-    const std::optional<LastTransferred> last = lastTransferred(ctx_, "STRO");
+    std::optional<LastTransferred> last;
+    if (s_.text("c_ID").empty())
+        last = lastTransferred(ctx_, "STRO");
     w.receipt.to = ctx_.today;
     if (last) {
         w.lastNumber = last->number;
