@@ -83,16 +83,15 @@ void switchOffMissingKinds(const SourcePresence& p, KindSwitches& k) {
 
 RunLocation chooseRunLocation(CompanySettings& settings, const IniFile& companyFile, Ui& ui) {
     RunLocation location;
-    location.choice = chooseSourceLocation(settings.text("c_ID"), ui);
-    if (!location.choice.chosen)
+    const std::string& cId = settings.text("c_ID");
+    location.choice = chooseSourceLocation(cId, ui);
+    if (sourceLocationEntries(cId).empty())
         return location;
     location.numberDifference = numberDifference(location.choice.difference);
+    location.sole = !location.choice.chosen;
+    location.formerSuffix = formerLocationSuffix(cId, settings.flag("IDPOPA"));
     settings.setLocationSuffix(location.choice.id);
-    const std::string section = std::string(kSetupSection) + location.choice.id;
-    for (const std::string& key : CompanySettings::transactionTypeKeys()) {
-        settings.setTransactionType(
-            key, companyFile.readString(section, key, settings.transactionType(key)));
-    }
+    settings.rereadLocationSection(companyFile);
     return location;
 }
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,18 @@ KindSwitches kindSwitchesOf(const CompanySettings& settings);
 // pro-forma invoices and delivery notes prac, excise data trca and prac.
 void switchOffMissingKinds(const SourcePresence& presence, KindSwitches& switches);
 
-// The transfer mark and number difference of this run. With two or more locations the ID
-// becomes the location suffix and the twenty-four transaction types are read again from
-// "Setup" + ID, each with the value loaded so far as its default (padded to two characters).
+// The transfer mark and number difference of this run. With one location or more, the ID of
+// the location (the only one or the chosen one) becomes the location suffix and the
+// twenty-four transaction types are read again from "Setup" + ID, each with the value loaded
+// so far as its default (padded to two characters).
 struct RunLocation {
     LocationChoice choice;
-    int numberDifference = 0;  // 0 unless the choice window gave a number
+    int numberDifference = 0;  // the location's difference; 0 when it has none
+    // The company's only location. Its runs from before a single location counted as that
+    // location keyed documents without the difference, and partners under `formerSuffix`
+    // when that differs from the ID (see formerLocationSuffix()).
+    bool sole = false;
+    std::optional<std::string> formerSuffix;
 };
 RunLocation chooseRunLocation(CompanySettings& settings, const IniFile& companyFile, Ui& ui);
 

@@ -6,6 +6,7 @@
 
 #include "kvo/app/routines.h"
 #include "kvo/import/bank_accounts.h"
+#include "kvo/import/partners.h"
 #include "kvo/import/totals_reader.h"
 #include "kvo/store/fields.h"
 #include "kvo/store/numbering.h"
@@ -136,6 +137,8 @@ class BankStatementImport {
     std::string documentLink(const xbase::DbfTable& work);
     std::string settleInvoice(const std::string& number);
     std::string settleReceivedInvoice(const std::string& number);
+    std::optional<std::string> findDocument(const char* kind, const std::string& key,
+                                            const std::string& unshifted);
 
     ImportContext& ctx_;
     DocumentBatches& batches_;
@@ -238,9 +241,8 @@ void BankStatementImport::fillWorkTable(xbase::DbfTable& work, const BankAccount
         field::setText(work, "KNZROZNA", *mark);
         const std::string partner = text(s, "KNZRPOPA");
         if (!trimBlanks(partner).empty()) {
-            const auto dest = konv.find("POPA", partner + s_.locationSuffix() + " ");
-            if (dest)
-                field::setText(work, "KNZRPOPA", *dest);
+            if (seekPartnerEntry(ctx_, partner, false))
+                field::setText(work, "KNZRPOPA", text(konv.table().table(), "KVODEST"));
         }
         work.post();
     }
@@ -384,13 +386,26 @@ std::string BankStatementImport::documentLink(const xbase::DbfTable& work) {
     return "";
 }
 
+// The entry of a document under `key`; for a company's only location also under the client's
+// own number `unshifted`, as its runs keyed documents before a single location counted as that
+// location (an invoice of an earlier package keeps that key until a package holds it again).
+std::optional<std::string> BankStatementImport::findDocument(const char* kind,
+                                                             const std::string& key,
+                                                             const std::string& unshifted) {
+    ConversionTable& konv = ctx_.data.conversion();
+    std::optional<std::string> dest = konv.find(kind, key);
+    if (!dest && ctx_.run.soleLocation && unshifted != key)
+        dest = konv.find(kind, unshifted);
+    return dest;
+}
+
 // The issued invoices are keyed by the client's number shifted by a positive difference of
 // the location, as their importer keyed them.
 std::string BankStatementImport::settleInvoice(const std::string& number) {
     const long long difference = ctx_.run.numberDifference;
     const std::string key =
         difference > 0 && s_.flag("R_DIFERENCA") ? shiftNumber(number, difference) : number;
-    const std::optional<std::string> dest = ctx_.data.conversion().find("RACN", key);
+    const std::optional<std::string> dest = findDocument("RACN", key, number);
     if (!dest)
         return "";
     xbase::IndexedTable& racns = ctx_.source.table(SourceTable::Racn);
@@ -414,7 +429,7 @@ std::string BankStatementImport::settleReceivedInvoice(const std::string& number
     const long long difference = ctx_.run.numberDifference;
     const std::string key =
         difference != 0 && s_.flag("S_DIFERENCA") ? shiftNumber(number, difference) : number;
-    const std::optional<std::string> dest = ctx_.data.conversion().find("STRO", key);
+    const std::optional<std::string> dest = findDocument("STRO", key, number);
     if (!dest)
         return "";
     xbase::IndexedTable& stros = ctx_.source.table(SourceTable::Stro);

@@ -19,8 +19,7 @@ bool DocumentImport::ignoredTaxNumber(const std::string& taxNumber) const {
            listed.find(taxNumber) != std::string::npos;
 }
 
-bool DocumentImport::differenceApplies(const char* flag, bool positiveOnly) const {
-    const long long d = ctx_.run.numberDifference;
+bool DocumentImport::differenceApplies(const char* flag, bool positiveOnly, long long d) const {
     return (positiveOnly ? d > 0 : d != 0) && s_.flag(flag);
 }
 
@@ -117,6 +116,27 @@ void DocumentImport::sumBooks(const std::vector<TotalsPart>& parts,
     }
 }
 
+// A company's only location keyed its documents without its difference while a single
+// location did not count as that location. Such an entry that still stands for a document in
+// the books is moved to K in a transaction of its own, so that this run skips the document and
+// later ones, with the same location or with a second one beside it, find it under K.
+bool DocumentImport::transferredUnshifted(const std::string& key) {
+    if (!ctx_.run.soleLocation)
+        return false;
+    const std::string former = conversionKey(0);
+    if (former == key || !transferredBefore(former))
+        return false;
+    // transferredBefore() leaves the conversion table on the entry.
+    xbase::DbfTable& k = ctx_.data.conversion().table().table();
+    batches_.startDocument();
+    field::setText(k, "KVOSOUR", key);
+    field::setDate(k, "KVOSYSD", ctx_.today);
+    field::setText(k, "KVOSYST", ctx_.now());
+    k.commit();
+    batches_.documentDone();
+    return true;
+}
+
 void DocumentImport::importDocument() {
     const KindTotals offer = offered(parts_);
     {
@@ -124,8 +144,8 @@ void DocumentImport::importDocument() {
         ++sums.documents;
         sums.lines += offer.lines;
     }
-    const std::string key = conversionKey();
-    const bool transferred = transferredBefore(key);
+    const std::string key = conversionKey(ctx_.run.numberDifference);
+    const bool transferred = transferredBefore(key) || transferredUnshifted(key);
     if (nullNumber(key) || transferred) {
         ++totals().skipped;
         return;

@@ -65,8 +65,9 @@ class DocumentImport {
     virtual void selectionAccepted() {}
     // Whether the current client document passes the ranges and the kind's own filters.
     virtual bool selected(const SelectedRanges& ranges) = 0;
-    // The conversion key K of the current client document.
-    virtual std::string conversionKey() = 0;
+    // The conversion key K of the current client document under a location's number
+    // `difference` (the run's, or 0 for the key a run without it wrote).
+    virtual std::string conversionKey(long long difference) = 0;
     // Whether the books hold the document `number` (as a conversion entry names it); on true
     // the books' table stands on it. Must not move the conversion table.
     virtual bool inBooks(const std::string& number) = 0;
@@ -120,7 +121,11 @@ class DocumentImport {
     // c_ignoreDS).
     bool ignoredTaxNumber(const std::string& taxNumber) const;
     // Whether the location's difference applies under the setting `flag`.
-    bool differenceApplies(const char* flag, bool positiveOnly = false) const;
+    bool differenceApplies(const char* flag, bool positiveOnly = false) const {
+        return differenceApplies(flag, positiveOnly, ctx_.run.numberDifference);
+    }
+    // Whether the difference `d` applies under the setting `flag`.
+    bool differenceApplies(const char* flag, bool positiveOnly, long long d) const;
 
     ImportContext& ctx_;
     DocumentBatches& batches_;
@@ -131,6 +136,7 @@ class DocumentImport {
 
   private:
     void importDocument();
+    bool transferredUnshifted(const std::string& key);
     KindTotals& totals();
     KindTotals offered(const std::vector<TotalsPart>& parts);
     std::vector<std::uint32_t> bookCounts(const std::vector<TotalsPart>& parts);

@@ -119,6 +119,8 @@ bool ImportRun::readingPhase() {
     run.transferMark = read.location.choice.id;
     run.numberDifference = read.location.numberDifference;
     run.differenceText = read.location.choice.difference;
+    run.soleLocation = read.location.sole;
+    run.formerSuffix = read.location.formerSuffix;
     for (const std::string& line : options_.notes)
         ui_.appendLog(line);
     if (!read.read)
@@ -145,6 +147,7 @@ bool ImportRun::readingPhase() {
                           {}});
         carryNumbering(read.numbering);
         check_konv(*ctx_);
+        adoptFormerPartnerEntries(*ctx_);
         VatMaterials(*ctx_).checkddv();
         if (!company.settings.flag("DDV2013"))
             rewordVatMaterials(*ctx_);

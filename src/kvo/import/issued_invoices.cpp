@@ -60,7 +60,7 @@ class IssuedInvoiceImport final : public DocumentImport {
   private:
     SelectionWindow selection() override;
     bool selected(const SelectedRanges& ranges) override;
-    std::string conversionKey() override;
+    std::string conversionKey(long long difference) override;
     bool inBooks(const std::string& number) override;
     bool transferredBefore(const std::string& key) override;
     bool nullNumber(const std::string& key) override;
@@ -393,10 +393,10 @@ void IssuedInvoiceImport::writeLines(const std::string& number) {
     lines.clearScope();
 }
 
-std::string IssuedInvoiceImport::conversionKey() {
+std::string IssuedInvoiceImport::conversionKey(long long difference) {
     const std::string source = trimBlanks(text(racns_, "racnctrl"));
-    return differenceApplies("R_DIFERENCA", true) ? shiftNumber(source, ctx_.run.numberDifference)
-                                                  : source;
+    return differenceApplies("R_DIFERENCA", true, difference) ? shiftNumber(source, difference)
+                                                              : source;
 }
 
 // The client's own null number, whatever the difference makes of it.

@@ -1,7 +1,10 @@
 #include "kvo/import/partners.h"
 
+#include <optional>
+
 #include "kvo/app/routines.h"
 #include "kvo/import/code_templates.h"
+#include "kvo/import/step_transaction.h"
 #include "kvo/store/fields.h"
 #include "kvo/store/seektag.h"
 #include "xbase/codepage/codepage.h"
@@ -37,6 +40,44 @@ void readRegisterFields(const xbase::DbfTable& popa, PartnerRecord& r) {
 }
 
 }  // namespace
+
+std::string partnerSource(const ImportContext& ctx, std::string_view code) {
+    return std::string(code) + ctx.settings().locationSuffix();
+}
+
+bool seekPartnerEntry(ImportContext& ctx, std::string_view code, bool adopt) {
+    xbase::IndexedTable& konv = ctx.data.conversion().table();
+    xbase::DbfTable& t = konv.table();
+    konv.setOrder(std::size_t{1});
+    const std::string source = partnerSource(ctx, code);
+    if (t.seek("POPA" + source + " "))
+        return true;
+    const std::optional<std::string>& former = ctx.run.formerSuffix;
+    // The former key is built as the former runs built it; a seek cuts it to the key's width,
+    // as theirs did.
+    if (!former || !t.seek("POPA" + std::string(code) + *former + " "))
+        return false;
+    if (adopt) {
+        field::setText(t, "KVOSOUR", source);
+        field::setDate(t, "KVOSYSD", ctx.today);
+        field::setText(t, "KVOSYST", ctx.now());
+        t.commit();
+    }
+    return true;
+}
+
+void adoptFormerPartnerEntries(ImportContext& ctx) {
+    if (!ctx.run.formerSuffix || !ctx.source.isOpen(SourceTable::Popa))
+        return;
+    xbase::IndexedTable& konv = ctx.data.conversion().table();
+    xbase::DbfTable& popas = ctx.source.table(SourceTable::Popa).table();
+    const int code = popas.fieldPos("POPACTRL");
+    inOneTransaction({&konv}, [&] {
+        for (popas.goTop(); !popas.eof(); popas.next())
+            seekPartnerEntry(ctx, popas.getText(code), true);
+    });
+    konv.table().goTop();
+}
 
 bool PartnerResolver::seekEntry() {
     xbase::IndexedTable& konv = ctx_.data.conversion().table();
@@ -91,8 +132,9 @@ std::string PartnerResolver::checkpopa(std::string_view klj, std::string_view da
     const CompanySettings& s = ctx_.settings();
     ctx_.tirena = PartnerRecord{};
     origPopa_ = s.flag("RR_ORIGPOPA");
-    source_ = std::string(klj) + s.locationSuffix();
+    source_ = partnerSource(ctx_, klj);
     key_ = "POPA" + source_ + " ";
+    seekPartnerEntry(ctx_, klj, true);
 
     // A tax number of eight characters with the prefix in front is kept whole.
     std::string davs(davs1);

@@ -24,6 +24,23 @@ inline constexpr const char* kNoPartnerCodeMessage =
     "Program ne more dodati nove šifre poslovnega partnerja.\r"
     "Poskusite spremeniti nastavitev za iskanje nove šifre.";
 
+// The conversion source of the client's partner `code` under the run's location suffix L
+// (KVOSOUR of its "POPA" entry; the lookup key is "POPA" + this + " ").
+std::string partnerSource(const ImportContext& ctx, std::string_view code);
+
+// Whether the conversion table has an entry for the client's partner `code` under the run's
+// location, or, for a company's only location, one of the form its runs wrote before a single
+// location counted as that location (RunState::formerSuffix). On true the conversion table
+// stands on the entry. `adopt` rewrites an entry of the former form to the current one (in the
+// caller's transaction), so that later runs, and a second location added later, find it.
+bool seekPartnerEntry(ImportContext& ctx, std::string_view code, bool adopt);
+
+// For a company's only location, before its documents are read: the entry of every partner in
+// the client's POPAS that still has the former form takes the location's key, in one
+// transaction. Partners of documents already transferred are never resolved again, and a second
+// location added later looks for the location's keys only.
+void adoptFormerPartnerEntries(ImportContext& ctx);
+
 class PartnerResolver {
   public:
     explicit PartnerResolver(ImportContext& ctx) : ctx_(ctx) {}

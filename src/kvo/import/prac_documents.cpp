@@ -90,7 +90,7 @@ class PracImport final : public DocumentImport {
   private:
     SelectionWindow selection() override { return kindSelection(k_.caption, k_.history); }
     bool selected(const SelectedRanges& ranges) override;
-    std::string conversionKey() override;
+    std::string conversionKey(long long difference) override;
     bool inBooks(const std::string& number) override;
     std::string duplicateLine(const std::string& key) override {
         return k_.duplicate + key + " že obstaja.";
@@ -122,11 +122,10 @@ bool PracImport::selected(const SelectedRanges& ranges) {
 
 // The client's number, shifted by a positive difference when the kind's setting allows; a
 // number that is not an integer stays as it is.
-std::string PracImport::conversionKey() {
+std::string PracImport::conversionKey(long long difference) {
     const std::string number = trimBlanks(text(pracs_, "PRACCTRL"));
-    return differenceApplies(k_.differenceFlag, true)
-               ? shiftNumber(number, ctx_.run.numberDifference)
-               : number;
+    return differenceApplies(k_.differenceFlag, true, difference) ? shiftNumber(number, difference)
+                                                                  : number;
 }
 
 bool PracImport::inBooks(const std::string& number) {

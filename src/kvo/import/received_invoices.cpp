@@ -64,7 +64,7 @@ class ReceivedInvoiceImport final : public DocumentImport {
         texts_.holdFromEarlierImports();
     }
     bool selected(const SelectedRanges& ranges) override;
-    std::string conversionKey() override;
+    std::string conversionKey(long long difference) override;
     bool inBooks(const std::string& number) override;
     bool duplicatesRefused() override { return !s_.flag("K_STRO"); }
     std::string duplicateLine(const std::string&) override {
@@ -172,10 +172,10 @@ bool ReceivedInvoiceImport::selected(const SelectedRanges& ranges) {
                               s_.flag("SS_NEKNJIZENI"));
 }
 
-std::string ReceivedInvoiceImport::conversionKey() {
+std::string ReceivedInvoiceImport::conversionKey(long long difference) {
     const std::string source = trimBlanks(text(stros_, "STROCTRL"));
-    return differenceApplies("S_DIFERENCA") ? shiftNumber(source, ctx_.run.numberDifference)
-                                            : text(stros_, "STROCTRL");
+    return differenceApplies("S_DIFERENCA", false, difference) ? shiftNumber(source, difference)
+                                                               : text(stros_, "STROCTRL");
 }
 
 bool ReceivedInvoiceImport::inBooks(const std::string& number) {

@@ -63,7 +63,9 @@ class TravelOrderImport final : public DocumentImport {
         return ranges.document.contains(field::date(ptnls_, "PTNLDTRZ")) &&
                ranges.numberIn(field::padded(ptnls_, "PTNLCTRL"));
     }
-    std::string conversionKey() override { return shifted(text(ptnls_, "PTNLCTRL")); }
+    std::string conversionKey(long long difference) override {
+        return shifted(text(ptnls_, "PTNLCTRL"), difference);
+    }
     bool inBooks(const std::string& number) override {
         ptnl_.setOrder(std::size_t{1});
         return !number.empty() && ptnl_.table().seek(number);
@@ -83,7 +85,7 @@ class TravelOrderImport final : public DocumentImport {
 
     bool employeesHaveTaxNumbers();
     void seedFromBooks();
-    std::string shifted(const std::string& number) const;
+    std::string shifted(const std::string& number, long long difference) const;
 
     PartnerResolver& partners_;
     EmployeeResolver employees_;
@@ -95,9 +97,9 @@ class TravelOrderImport final : public DocumentImport {
 
 // The number under the location's difference when it applies; a number that is not an
 // integer stays as it is.
-std::string TravelOrderImport::shifted(const std::string& number) const {
-    return differenceApplies("PN_DIFERENCA")
-               ? shiftNumber(trimBlanks(number), ctx_.run.numberDifference)
+std::string TravelOrderImport::shifted(const std::string& number, long long difference) const {
+    return differenceApplies("PN_DIFERENCA", false, difference)
+               ? shiftNumber(trimBlanks(number), difference)
                : number;
 }
 
@@ -130,7 +132,7 @@ void TravelOrderImport::seedFromBooks() {
         const std::string number = text(t, "PTNLCTRL");
         if (!(field::padded(t, "PTNLCTRL") > "000000"))
             continue;
-        const std::string key = shifted(number);
+        const std::string key = shifted(number, ctx_.run.numberDifference);
         if (key == number && differenceApplies("PN_DIFERENCA")) {
             // The message waits for the user: what is seeded so far is made durable first.
             batches_.finish();

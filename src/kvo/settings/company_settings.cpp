@@ -1,8 +1,10 @@
 #include "kvo/settings/company_settings.h"
 
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
+#include "kvo/settings/source_locations.h"
 #include "xbase/codepage/codepage.h"
 
 namespace kvo {
@@ -391,13 +393,24 @@ void CompanySettings::load(const IniFile& file, DefaultsOf defaults) {
         loadLocationSection(file);
         return;
     }
-    suffix_ = flag("IDPOPA") ? text("c_ID") : std::string();
+    suffix_ = loadedLocationSuffix(text("c_ID"), flag("IDPOPA"));
     const auto& tt = transactionTypeKeys();
     for (std::size_t i = 0; i < tt.size(); ++i) {
         const bool abroad = i >= tt.size() / 2;
-        const std::string section = std::string(kSetupSection) + (abroad ? suffix_ : "");
-        transactionTypes_[i] = padTwo(file.readString(section, tt[i], ""));
+        transactionTypes_[i] = padTwo(abroad ? locationValue(file, tt[i], "")
+                                             : file.readString(kSetupSection, tt[i], ""));
     }
+}
+
+// A company that sent from one location before it counted as its own ID kept the location's
+// types in the section of the former suffix; that section answers until the new one has them.
+std::string CompanySettings::locationValue(const IniFile& file, const std::string& key,
+                                           const std::string& fallback) const {
+    std::string value = fallback;
+    const std::optional<std::string> former = formerLocationSuffix(text("c_ID"), flag("IDPOPA"));
+    if (former && *former != suffix_)
+        value = file.readString(std::string(kSetupSection) + *former, key, fallback);
+    return file.readString(std::string(kSetupSection) + suffix_, key, value);
 }
 
 void CompanySettings::createFile(IniFile& file) {
@@ -459,9 +472,15 @@ void CompanySettings::setTransactionType(std::string_view key, std::string value
 
 void CompanySettings::loadLocationSection(const IniFile& file) {
     const auto& tt = transactionTypeKeys();
-    const std::string section = std::string(kSetupSection) + suffix_;
     for (std::size_t i = 0; i < tt.size(); ++i) {
-        transactionTypes_[i] = padTwo(file.readString(section, tt[i], ""));
+        transactionTypes_[i] = padTwo(locationValue(file, tt[i], ""));
+    }
+}
+
+void CompanySettings::rereadLocationSection(const IniFile& file) {
+    const auto& tt = transactionTypeKeys();
+    for (std::size_t i = 0; i < tt.size(); ++i) {
+        transactionTypes_[i] = padTwo(locationValue(file, tt[i], transactionTypes_[i]));
     }
 }
 

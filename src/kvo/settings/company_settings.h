@@ -33,7 +33,7 @@ class CompanySettings {
     CompanySettings(std::string derivedZipName, int currentYear);
 
     // Reads every key from `file` (a missing key or an unreadable value gives its default).
-    // Load: the location suffix becomes c_ID when IDPOPA is on, else empty; the twelve
+    // Load: the location suffix is loadedLocationSuffix() of c_ID and IDPOPA; the twelve
     // domestic transaction types come from "Setup", the twelve abroad ones from "Setup" +
     // suffix. Dialog (the settings dialog's re-read): the dialog's defaults; the mode, date and
     // number keys, K_STRO, SS_GOTO, SS_NEKNJIZENI, SS_NEBRISIPLACILA, RR_NEKNJIZENI, DDVMT n,
@@ -55,8 +55,12 @@ class CompanySettings {
     // One of the twenty-four RR_VP... keys, at least two characters (blank-padded).
     const std::string& transactionType(std::string_view key) const;
     void setTransactionType(std::string_view key, std::string value);
-    // Reads the twenty-four transaction types from "Setup" + the current suffix.
+    // Reads the twenty-four transaction types from "Setup" + the current suffix. For a single
+    // location whose section still has the former name ("Setup" + the whole c_ID with IDPOPA
+    // on, "Setup" with it off), a key that section has answers where the new one lacks it.
     void loadLocationSection(const IniFile& file);
+    // The same, with the value held so far as the default of a key neither section has.
+    void rereadLocationSection(const IniFile& file);
     // Writes the twenty-four transaction types to "Setup" + the current suffix.
     void storeLocationSection(IniFile& file) const;
 
@@ -72,6 +76,8 @@ class CompanySettings {
 
   private:
     std::size_t indexOf(std::string_view key) const;
+    std::string locationValue(const IniFile& file, const std::string& key,
+                              const std::string& fallback) const;
     std::string derivedZip_;
     int currentYear_;
     std::vector<SettingValue> values_;

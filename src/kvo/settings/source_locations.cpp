@@ -43,14 +43,40 @@ SourceLocation parseSourceLocation(std::string_view entry) {
     return {std::move(fields[0]), std::move(fields[1]), std::move(fields[2])};
 }
 
-LocationChoice chooseSourceLocation(std::string_view cId, Ui& ui) {
+std::optional<SourceLocation> soleSourceLocation(std::string_view cId) {
     const std::vector<std::string> entries = sourceLocationEntries(cId);
+    if (entries.size() != 1)
+        return std::nullopt;
+    return parseSourceLocation(entries.front());
+}
+
+std::string loadedLocationSuffix(std::string_view cId, bool idpopa) {
+    if (!idpopa)
+        return {};
+    if (const std::optional<SourceLocation> sole = soleSourceLocation(cId))
+        return sole->id;
+    return std::string(cId);
+}
+
+std::optional<std::string> formerLocationSuffix(std::string_view cId, bool idpopa) {
+    const std::optional<SourceLocation> sole = soleSourceLocation(cId);
+    std::string former = idpopa ? std::string(cId) : std::string();
+    if (!sole || former == sole->id)
+        return std::nullopt;
+    return former;
+}
+
+LocationChoice chooseSourceLocation(std::string_view cId, Ui& ui) {
     LocationChoice choice;
+    if (std::optional<SourceLocation> sole = soleSourceLocation(cId)) {
+        choice.id = std::move(sole->id);
+        choice.difference = std::move(sole->difference);
+        return choice;
+    }
+    const std::vector<std::string> entries = sourceLocationEntries(cId);
     if (entries.empty())
         return choice;
     choice.id = parseSourceLocation(entries.front()).id;
-    if (entries.size() < 2)
-        return choice;
     choice.chosen = true;
     const auto picked = ui.chooseSourceLocation(entries);
     if (picked && *picked < entries.size()) {

@@ -5,8 +5,15 @@
 //
 // c_ID holds entries separated by ';', each "ID[,description[,difference]]". A client with
 // one location (or none) needs no choice; with two or more the user picks one per run.
+//
+// A single location is that location in every respect: its ID is the transfer mark and the
+// location suffix L, its difference shifts the numbers, exactly as when the same entry is
+// chosen from a longer list. So the partners and documents a client transferred with one
+// location are found again once a second location joins the list. soleSourceLocation() is the
+// one place that says which location a list names without a choice.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +37,21 @@ std::vector<std::string> sourceLocationEntries(std::string_view cId);
 // The ','-separated fields of one entry; fields beyond the third are ignored.
 SourceLocation parseSourceLocation(std::string_view entry);
 
+// The location a list names by itself: its only entry. None for an empty list and for two or
+// more entries, where a run asks.
+std::optional<SourceLocation> soleSourceLocation(std::string_view cId);
+
+// The location suffix L of a company load: empty with IDPOPA off; with it on, the ID of the
+// only location, or the whole list when it has two or more (no location is chosen yet; such a
+// section normally does not exist, so the abroad types stay blank until a run chooses).
+std::string loadedLocationSuffix(std::string_view cId, bool idpopa);
+
+// The suffix that partner entries and the location's settings section carried before a single
+// location counted as its own ID: the whole list with IDPOPA on, else none. Given only for a
+// list of one entry whose former suffix differs from its ID; entries and sections of that form
+// are looked for where the new ones are missing.
+std::optional<std::string> formerLocationSuffix(std::string_view cId, bool idpopa);
+
 // What a run uses: the location ID (the transfer mark and the location suffix) and the text
 // of its number difference.
 struct LocationChoice {
@@ -38,10 +60,10 @@ struct LocationChoice {
     bool chosen = false;  // the list had two or more entries (the choice window was shown)
 };
 
-// The choice at the start of a run. Fewer than two entries: the first entry's ID (empty when
-// there is none), no difference, nothing shown. Two or more: Ui::chooseSourceLocation over
-// the entries; the confirmed entry gives ID and difference, a closed window the first entry's
-// ID and no difference.
+// The choice at the start of a run. No entry: no ID, no difference, nothing shown. One entry:
+// its ID and difference, nothing shown. Two or more: Ui::chooseSourceLocation over the
+// entries; the confirmed entry gives ID and difference, a closed window the first entry's ID
+// and no difference.
 LocationChoice chooseSourceLocation(std::string_view cId, Ui& ui);
 
 // The difference text as an integer: optional blanks around an optional sign and decimal

@@ -5,6 +5,7 @@
 // kind PERSFOZN; also the control totals. The run resets it at its start.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,13 @@ struct RunState {
     std::string transferMark;        // the source location's ID ("" when none)
     long long numberDifference = 0;  // added to document numbers of that location
     std::string differenceText;      // the difference as the location entry writes it
-    std::string persfozn = " ";      // the client company's kind; a blank until read
-    std::string currentKind;         // "RACN", "STRO", ... while an importer runs
-    ControlTotals totals;            // what each kind offered, added and summed
+    // The company's only location: entries written before a single location counted as that
+    // location (documents without the difference, partners under formerSuffix) still count.
+    bool soleLocation = false;
+    std::optional<std::string> formerSuffix;
+    std::string persfozn = " ";  // the client company's kind; a blank until read
+    std::string currentKind;     // "RACN", "STRO", ... while an importer runs
+    ControlTotals totals;        // what each kind offered, added and summed
 
     void reset() { *this = RunState(); }
 };

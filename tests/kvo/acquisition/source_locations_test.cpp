@@ -52,7 +52,7 @@ TEST(SourceLocations, ChoiceOfARun) {
     };
     const Case cases[] = {
         {"", std::nullopt, false, "", ""},
-        {"2,Trgovina,5000", std::nullopt, false, "2", ""},  // one location: no difference
+        {"2,Trgovina,5000", std::nullopt, false, "2", "5000"},  // one location is that location
         {"1,Trgovina 1;2,Trgovina 2,5000", 1, true, "2", "5000"},
         {"1,Trgovina 1,100;2,Trgovina 2,5000", std::nullopt, true, "1", ""},  // window closed
         {"1;2", 0, true, "1", ""},
@@ -88,6 +88,67 @@ TEST(SourceLocations, RunLocationRereadsTransactionTypesOfTheChosenLocation) {
     EXPECT_EQ(settings.locationSuffix(), "01");
     EXPECT_EQ(settings.transactionType("RR_VPR"), "5 ");
     EXPECT_EQ(settings.transactionType("RR_VPT"), "9 ");  // kept: the loaded value is the default
+}
+
+// The load's suffix, a run's choice and the former form agree on what a single location is.
+TEST(SourceLocations, ASingleLocationIsThatLocationEverywhere) {
+    struct Case {
+        const char* cId;
+        bool idpopa;
+        const char* loaded;                       // L after the company load
+        std::optional<std::string> sole;          // the location named without a choice
+        std::optional<std::string> formerSuffix;  // L of the runs before
+    };
+    const Case cases[] = {
+        {"", true, "", std::nullopt, std::nullopt},
+        {"", false, "", std::nullopt, std::nullopt},
+        {"2", true, "2", "2", std::nullopt},  // nothing changed for a bare ID
+        {"2", false, "", "2", ""},
+        {"2,Trgovina,5000", true, "2", "2", "2,Trgovina,5000"},
+        {"2,Trgovina,5000", false, "", "2", ""},
+        {"1,Trgovina 1;2,Trgovina 2", true, "1,Trgovina 1;2,Trgovina 2", std::nullopt,
+         std::nullopt},
+        {"1,Trgovina 1;2,Trgovina 2", false, "", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string at = std::string(c.cId) + (c.idpopa ? " IDPOPA" : "");
+        EXPECT_EQ(loadedLocationSuffix(c.cId, c.idpopa), c.loaded) << at;
+        const std::optional<SourceLocation> sole = soleSourceLocation(c.cId);
+        ASSERT_EQ(sole.has_value(), c.sole.has_value()) << at;
+        if (sole) {
+            EXPECT_EQ(sole->id, *c.sole) << at;
+        }
+        EXPECT_EQ(formerLocationSuffix(c.cId, c.idpopa), c.formerSuffix) << at;
+    }
+}
+
+// A run of a single location: its difference, the suffix of its ID and its own section, which
+// the section of the former suffix still fills while it lacks a key.
+TEST(SourceLocations, RunOfASingleLocationTakesItsDifferenceSuffixAndSection) {
+    test::TempDir dir;
+    IniFile file(dir.path() / "kvoini.dbf");
+    file.writeString("Setup", "c_ID", "2,Trgovina,5000");
+    file.writeString("Setup2,Trgovina,5000", "RR_VPR_T", "41");
+    file.writeString("Setup2,Trgovina,5000", "RR_VPS", "42");
+    file.writeString("Setup2", "RR_VPS", "52");
+    CompanySettings settings("X.ZIP", 2024);
+    settings.load(file);
+    EXPECT_EQ(settings.locationSuffix(), "2");
+    EXPECT_EQ(settings.transactionType("RR_VPR_T"), "41");  // the former section answers
+    ScriptedUi ui;
+    const RunLocation run = chooseRunLocation(settings, file, ui);
+    EXPECT_TRUE(ui.callsOf(Kind::ChooseSourceLocation).empty());
+    EXPECT_EQ(run.choice.id, "2");
+    EXPECT_EQ(run.numberDifference, 5000);
+    EXPECT_TRUE(run.sole);
+    EXPECT_EQ(run.formerSuffix, "2,Trgovina,5000");
+    EXPECT_EQ(settings.locationSuffix(), "2");
+    EXPECT_EQ(settings.transactionType("RR_VPR_T"), "41");
+    EXPECT_EQ(settings.transactionType("RR_VPS"), "52");  // the location's own section first
+    // The settings dialog edits the same values.
+    settings.load(file, DefaultsOf::Dialog);
+    EXPECT_EQ(settings.transactionType("RR_VPR_T"), "41");
+    EXPECT_EQ(settings.transactionType("RR_VPS"), "52");
 }
 
 TEST(SourceLocations, ReadingSettingsAreStoredAsTheDialogDoes) {
