@@ -12,6 +12,7 @@
 
 #include "books/books_builder.h"
 #include "books/package_archive.h"
+#include "kvo/acquisition/company_check.h"
 #include "kvo/acquisition/string_decoder.h"
 #include "kvo/settings/ini_file.h"
 #include "kvo/store/company_load.h"
@@ -126,6 +127,7 @@ class ImportRunTest : public ::testing::Test {
 struct ReadFailure {
     const char* name;
     std::function<void(ImportRunTest&)> arrange;
+    std::string message;  // the first the user sees
 };
 
 void PrintTo(const ReadFailure& failure, std::ostream* out) {
@@ -143,6 +145,8 @@ TEST_P(RetryAfterAFailedRead, TheNextRunConvertsTypesAsAFreshLoadWould) {
         ImportRun failed(session, ui, nullptr, options());
         ASSERT_FALSE(failed.readingPhase());
     }
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_EQ(ui.messages().front(), GetParam().message);
     writePackage();
     ImportRun run(session, ui, nullptr, options());
     ASSERT_TRUE(run.readingPhase());
@@ -164,25 +168,32 @@ TEST_P(RetryAfterAFailedRead, TheNextRunConvertsTypesAsAFreshLoadWould) {
         EXPECT_EQ(r.at("STROVRS1"), "30") << r.at("STROCTRL");
 }
 
+const std::string kMissing =
+    "Ne najdem podatkov za prenos.\rIzberi ZIP datoteko, ki vsebuje podatke za prenos.";
+const std::string kDamaged = "V arhivski datoteki so napake.\r\nPonovno prenesi podatke za prepis.";
+
 INSTANTIATE_TEST_SUITE_P(
     Causes, RetryAfterAFailedRead,
     ::testing::Values(
-        ReadFailure{"MissingArchive", [](ImportRunTest&) {}},
+        ReadFailure{"MissingArchive", [](ImportRunTest&) {}, kMissing},
         ReadFailure{"DamagedArchive",
-                    [](ImportRunTest& t) {
-                        t.writePackage();
+                    [](ImportRunTest& fx) {
+                        fx.writePackage();
                         // The entries' bytes from a third of the archive on.
-                        std::fstream f(t.zip(), std::ios::in | std::ios::out | std::ios::binary);
-                        f.seekp(static_cast<std::streamoff>(fs::file_size(t.zip())) / 3);
+                        std::fstream f(fx.zip(), std::ios::in | std::ios::out | std::ios::binary);
+                        f.seekp(static_cast<std::streamoff>(fs::file_size(fx.zip())) / 3);
                         f << std::string(64, '\x5a');
-                    }},
-        ReadFailure{"WrongPassword", [](ImportRunTest& t) { t.writePackage({}, "drugo-geslo"); }},
+                    },
+                    kDamaged},
+        ReadFailure{"WrongPassword", [](ImportRunTest& fx) { fx.writePackage({}, "drugo-geslo"); },
+                    kDamaged},
         ReadFailure{"AnotherCompany",
-                    [](ImportRunTest& t) {
+                    [](ImportRunTest& fx) {
                         books::PackageOptions other;
                         other.facts.taxNumber = "87654321";
-                        t.writePackage(other);
-                    }}),
+                        fx.writePackage(other);
+                    },
+                    kWrongCompanyMessage}),
     [](const ::testing::TestParamInfo<ReadFailure>& p) { return std::string(p.param.name); });
 
 // A user who presses "Vrste prometov..." once the first invoice is in, and in the window that
