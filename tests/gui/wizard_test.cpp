@@ -496,7 +496,7 @@ class WizardTest : public QObject {
         auto destInfo = std::make_shared<QString>();
         test::whenModal<TFKonv>([sourceInfo, destInfo](TFKonv* w) {
             w->findChild<QPushButton*>("bVstavi")->click();
-            QTest::keyClicks(w->findChild<QLineEdit*>("eIzSifre"), "0003");
+            QTest::keyClicks(w->findChild<QLineEdit*>("eIzSifre"), "0002");
             test::whenModal<TfIsciPopa>([](TfIsciPopa* search) {
                 // A complete code chooses that partner and closes the search.
                 QTest::keyClicks(search->findChild<QLineEdit*>("eSifra"), "0102");
@@ -509,13 +509,14 @@ class WizardTest : public QObject {
         });
         editor->trigger();
         QCOMPARE(*sourceInfo,
-                 QString("DS: SI78912345, MS: , \nČistilni servis Bor d.o.o., Ob žici 4, Maribor"));
+                 QString("DS: , MS: , \nMesarija Žnidaršič, Glavni trg 3, Novo mesto"));
         QCOMPARE(*destInfo,
                  QString("DS: 56781234, MS: , \nGradbeništvo Čuk s.p., Kidričeva 7, Kranj"));
-        QCOMPARE(session_->core.data.conversion().find("POPA", "0003"),
+        QCOMPARE(session_->core.data.conversion().find("POPA", "0002"),
                  std::optional<std::string>("0102"));
 
-        // The client's partner 0003 is the service's 0102 now: one partner fewer is added.
+        // The client's partner 0002 (no tax number to contradict the choice) is the service's
+        // 0102 now: one partner fewer is added.
         wizard->BitBtn1Click();
         QVERIFY2(answers->summary.find("Stranke: 1\r") != std::string::npos,
                  answers->summary.c_str());
