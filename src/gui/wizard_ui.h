@@ -1,8 +1,10 @@
 #pragma once
 // The Ui the wizard runs the core through: the screen's QtUi, which also keeps the rows the
 // transaction-type dialog offered during a run (a trial transfer lists those without a
-// conversion). Tests derive from it to answer the dialogs themselves.
+// conversion) and a press of "Vrste prometov..." until the run asks for it. Tests derive from
+// it to answer the dialogs themselves.
 
+#include <utility>
 #include <vector>
 
 #include "gui/qt_ui.h"
@@ -19,7 +21,14 @@ class WizardUi : public QtUi {
         return store;
     }
 
+    // "Vrste prometov..." pressed while the run is busy.
+    void requestTransactionTypes() { typesRequested_ = true; }
+    bool transactionTypesRequested() override { return std::exchange(typesRequested_, false); }
+
     std::vector<TransactionTypeRow> offeredTypes;
+
+  private:
+    bool typesRequested_ = false;
 };
 
 }  // namespace kvo::gui

@@ -60,15 +60,14 @@ std::string joined(const std::vector<std::string>& lines) {
 }  // namespace
 
 // Disables every control that starts an action while the core works, and gives each its
-// state back afterwards.
+// state back afterwards. "Vrste prometov..." stays: it starts nothing, it asks the run.
 class TfKVO::Busy {
   public:
     explicit Busy(TfKVO& window) : window_(window) {
         window_.busy_ = true;
         for (QWidget* control : std::initializer_list<QWidget*>{
                  window_.SpeedButton1_, window_.ListBox1_, window_.ComboBox1_, window_.BitBtn1_,
-                 window_.BitBtn2_, window_.BitBtn3_, window_.bZacetek_, window_.bNazaj_,
-                 window_.bNaprej_}) {
+                 window_.BitBtn2_, window_.bZacetek_, window_.bNazaj_, window_.bNaprej_}) {
             states_.push_back({control, control->isEnabled()});
             control->setEnabled(false);
         }
@@ -270,6 +269,7 @@ void TfKVO::buildWidgets() {
     connect(Edit1_, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
     connect(BitBtn1_, &QToolButton::clicked, this, &TfKVO::BitBtn1Click);
     connect(BitBtn2_, &QPushButton::clicked, this, &TfKVO::BitBtn2Click);
+    connect(BitBtn3_, &QPushButton::clicked, this, &TfKVO::BitBtn3Click);
     connect(bZacetek_, &QPushButton::clicked, this, &TfKVO::bZacetekClick);
     connect(bNazaj_, &QPushButton::clicked, this, &TfKVO::bNazajClick);
     connect(bNaprej_, &QPushButton::clicked, this, &TfKVO::bNaprejClick);
@@ -358,14 +358,11 @@ void TfKVO::showPage(int page) {
 
 void TfKVO::setMainCaption(bool reading) {
     BitBtn1_->setText(reading ? kReadCaption : kAddCaption);
-    // The menu belongs to reading; while the package waits to be added the button is plain.
-    if (reading) {
-        BitBtn1_->setMenu(BitBtn1Menu_);
-        BitBtn1_->setPopupMode(QToolButton::MenuButtonPopup);
-    } else {
-        BitBtn1_->setMenu(nullptr);
-        BitBtn1_->setPopupMode(QToolButton::DelayedPopup);
-    }
+    BitBtn1_->setMenu(BitBtn1Menu_);
+    BitBtn1_->setPopupMode(QToolButton::MenuButtonPopup);
+    // A trial transfer and the undo work on the books while no package is read.
+    trialAction_->setEnabled(reading);
+    undoAction_->setEnabled(reading);
 }
 
 void TfKVO::ComboBox1Change() {
@@ -511,6 +508,13 @@ void TfKVO::BitBtn2Click() {
     guarded([&] { openSettingsDialog(this, session_); });
     settings.set("c_ID", locations);
     settings.setLocationSuffix(suffix);
+}
+
+void TfKVO::BitBtn3Click() {
+    // The button is shown only while the run adds documents; the run shows the window at its
+    // next pause between documents.
+    if (busy_)
+        ui_->requestTransactionTypes();
 }
 
 void TfKVO::Nastavitevbranja1Click() {

@@ -6,7 +6,9 @@
 // "Beri podatke" to its end) and a trial transfer's scratch area; the session keeps the company,
 // the run state and the tables. While the core works (company load, a phase of the run, a trial
 // transfer, an undo) every control that could start another action is disabled: the core lets
-// the window repaint between records, and a click then must not reach it a second time.
+// the window repaint between records, and a click then must not reach it a second time. Only
+// "Vrste prometov..." stays live while documents are added: its click is a request that the
+// run serves at its next pause.
 
 #include <QDialog>
 #include <filesystem>
@@ -64,6 +66,7 @@ class TfKVO : public QDialog {
     void bZacetekClick();
     void BitBtn1Click();
     void BitBtn2Click();
+    void BitBtn3Click();
     void Nastavitevbranja1Click();
     void Konverzijskatabela1Click();
     void SpeedButton1Click();

@@ -4,16 +4,19 @@
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -22,8 +25,10 @@
 
 #include "books/books_builder.h"
 #include "books/package_archive.h"
+#include "gui/conversion_editor_window.h"
 #include "gui/errors_window.h"
 #include "gui/gui_session.h"
+#include "gui/partner_search_window.h"
 #include "gui/screenshot_run.h"
 #include "gui/screenshots.h"
 #include "gui/selection_window.h"
@@ -69,6 +74,7 @@ class AnsweringUi : public WizardUi {
     bool chooseStatements(StatementSelection&) override { return acceptSelection; }
     std::optional<std::string> searchPartner(const PartnerSearch&) override { return std::nullopt; }
     bool editTransactionTypes(std::vector<TransactionTypeRow>& rows) override {
+        ++typeWindows;
         offeredTypes.insert(offeredTypes.end(), rows.begin(), rows.end());
         return true;
     }
@@ -79,6 +85,7 @@ class AnsweringUi : public WizardUi {
     bool acceptSelection = true;
     bool yes = true;
     int selections = 0;
+    int typeWindows = 0;
     std::vector<std::string> messages;
     std::vector<std::string> errors;
     std::string summary;
@@ -196,6 +203,18 @@ class WizardTest : public QObject {
 
     static QString mainCaption(TfKVO& wizard) {
         return child<QToolButton>(wizard, "BitBtn1")->text();
+    }
+
+    // The item `text` of the main button's drop-down menu; null when the button has no menu.
+    static QAction* menuItem(TfKVO& wizard, const QString& text) {
+        QMenu* menu = child<QToolButton>(wizard, "BitBtn1")->menu();
+        if (!menu)
+            return nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
     }
 
   private slots:
@@ -487,6 +506,95 @@ class WizardTest : public QObject {
         QVERIFY(shown(*wizard, "BitBtn1"));
         QVERIFY(shown(*wizard, "bNazaj"));
         QVERIFY(!child<QPushButton>(*wizard, "BitBtn2")->isEnabled());
+    }
+
+    // Once the package is read the menu is still there, and the conversion editor then
+    // describes both partner codes and lets the service's partner be chosen with "?"; the
+    // pair it adds is the one the adding phase uses.
+    void conversionEditorAfterReadingChoosesAPartner() {
+        start();
+        buildBooksAndPackage();
+        AnsweringUi* answers = nullptr;
+        auto wizard = openWizard(&answers);
+        toStep2(*wizard);
+        QVERIFY(menuItem(*wizard, "Nastavitev branja"));
+        wizard->BitBtn1Click();
+        QCOMPARE(mainCaption(*wizard), QString("Dodaj podatke"));
+        QVERIFY(menuItem(*wizard, "Nastavitev branja"));
+        QAction* editor = menuItem(*wizard, "Konverzijska tabela");
+        QVERIFY(editor);
+        QVERIFY(editor->isEnabled());
+
+        auto sourceInfo = std::make_shared<QString>();
+        auto destInfo = std::make_shared<QString>();
+        test::whenModal<TFKonv>([sourceInfo, destInfo](TFKonv* w) {
+            w->findChild<QPushButton*>("bVstavi")->click();
+            QTest::keyClicks(w->findChild<QLineEdit*>("eIzSifre"), "0002");
+            test::whenModal<TfIsciPopa>([](TfIsciPopa* search) {
+                // A complete code chooses that partner and closes the search.
+                QTest::keyClicks(search->findChild<QLineEdit*>("eSifra"), "0102");
+            });
+            w->findChild<QPushButton*>("bIzbira")->click();
+            *sourceInfo = w->findChild<QLabel*>("lInfoIz")->text();
+            *destInfo = w->findChild<QLabel*>("lInfoV")->text();
+            w->findChild<QPushButton*>("bDodaj")->click();
+            w->accept();
+        });
+        editor->trigger();
+        QCOMPARE(*sourceInfo,
+                 QString("DS: , MS: , \nMesarija Žnidaršič, Glavni trg 3, Novo mesto"));
+        QCOMPARE(*destInfo,
+                 QString("DS: 56781234, MS: , \nGradbeništvo Čuk s.p., Kidričeva 7, Kranj"));
+        QCOMPARE(session_->core.data.conversion().find("POPA", "0002"),
+                 std::optional<std::string>("0102"));
+
+        // The client's partner 0002 (no tax number to contradict the choice) is the service's
+        // 0102 now: one partner fewer is added.
+        wizard->BitBtn1Click();
+        QVERIFY2(answers->summary.find("Stranke: 1\r") != std::string::npos,
+                 answers->summary.c_str());
+    }
+
+    // "Vrste prometov..." can be pressed while the run adds documents; the run shows the
+    // transaction-type window at its next pause and goes on.
+    void typeWindowDuringTheAddingPhase() {
+        start();
+        buildBooksAndPackage();
+        AnsweringUi* answers = nullptr;
+        auto wizard = openWizard(&answers);
+        toStep2(*wizard);
+        wizard->BitBtn1Click();
+        const int windowsWhenRead = answers->typeWindows;
+        auto* button = child<QPushButton>(*wizard, "BitBtn3");
+        bool pressed = false;
+        int windowsAtPress = -1;
+        // The press arrives as a user's does: queued, and delivered while the run lets the
+        // window repaint between two documents.
+        QObject::connect(child<QPlainTextEdit>(*wizard, "Memo1"), &QPlainTextEdit::textChanged,
+                         button, [&] {
+                             if (pressed || !child<QPlainTextEdit>(*wizard, "Memo1")
+                                                 ->toPlainText()
+                                                 .contains("Dodan račun številka 240001"))
+                                 return;
+                             pressed = true;
+                             QMetaObject::invokeMethod(
+                                 button,
+                                 [&] {
+                                     QVERIFY(wizard->busy());
+                                     QVERIFY(!button->isHidden());
+                                     QVERIFY(button->isEnabled());
+                                     windowsAtPress = answers->typeWindows;
+                                     button->click();
+                                 },
+                                 Qt::QueuedConnection);
+                         });
+        wizard->BitBtn1Click();
+        QVERIFY(pressed);
+        QCOMPARE(windowsAtPress, windowsWhenRead);
+        QCOMPARE(answers->typeWindows, windowsWhenRead + 1);
+        QVERIFY2(answers->summary.find("Računi : 3") != std::string::npos,
+                 answers->summary.c_str());
+        QVERIFY(!shown(*wizard, "BitBtn3"));
     }
 
     void trialTransferLeavesTheBooksAndReportsWhatItWouldAdd() {

@@ -278,6 +278,7 @@ void BankStatementImport::addLines(xbase::DbfTable& work) {
             batches_.documentDone();
         ctx_.ui.setProgressPosition(++position);
         ctx_.ui.processEvents();
+        batches_.betweenDocuments();
     }
     batches_.finish();
 }

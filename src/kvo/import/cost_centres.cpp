@@ -57,6 +57,7 @@ void dodajorge(ImportContext& ctx, DocumentBatches& batches) {
         }
         ctx.ui.setProgressPosition(++position);
         ctx.ui.processEvents();
+        batches.betweenDocuments();
     }
     batches.finish();
 }

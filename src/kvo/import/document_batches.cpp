@@ -39,6 +39,11 @@ void DocumentBatches::finish() {
         transaction_->commit();
 }
 
+void DocumentBatches::betweenDocuments() {
+    if (limits_.betweenGroups && !(transaction_ && transaction_->active()))
+        limits_.betweenGroups();
+}
+
 void DocumentBatches::abandon() noexcept {
     if (!transaction_ || !transaction_->active())
         return;

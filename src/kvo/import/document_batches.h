@@ -28,6 +28,9 @@ class DocumentBatches {
         xbase::Durability durability = xbase::Durability::Power;
         // Before a group's changes reach the books (the run record is made durable there).
         std::function<void()> beforeWriteOut = nullptr;
+        // A pause point: between two documents with no group open, where the run serves what
+        // the user asked for meanwhile (see betweenDocuments()).
+        std::function<void()> betweenGroups = nullptr;
     };
 
     explicit DocumentBatches(ImportContext& ctx) : DocumentBatches(ctx, Limits{}) {}
@@ -43,6 +46,11 @@ class DocumentBatches {
     void documentDone();
     // Makes the open group durable (end of a kind, before a window the user may leave open).
     void finish();
+    // Called by a kind's loop after each document, once the window has had its events: when
+    // the last group is durable and the next not yet begun, `betweenGroups` runs. What it does
+    // there is written in transactions of its own, and every table a loop walks keeps its
+    // place.
+    void betweenDocuments();
     // Takes the open group back.
     void abandon() noexcept;
 

@@ -210,6 +210,7 @@ void DocumentImport::run() {
             importDocument();
         ctx_.ui.setProgressPosition(++position);
         ctx_.ui.processEvents();
+        batches_.betweenDocuments();
     }
     sourceTable_.clearScope();
     xbase::IndexedTable& konv = ctx_.data.conversion().table();

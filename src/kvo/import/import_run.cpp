@@ -212,10 +212,12 @@ void ImportRun::runImporters() {
     DocumentBatches::Limits limits = options_.batches;
     if (record_)
         limits.beforeWriteOut = [this] { record_->sync(); };
+    limits.betweenGroups = [this] { pausePoint(); };
     DocumentBatches batches(ctx, limits);
     const fs::path folder = source_->folder();
     const auto has = [&](const char* file) { return fs_.find(folder / file).has_value(); };
     const auto start = [&](const char* kind) {
+        pausePoint();
         session_.run.currentKind = kind;
         ui_.setProgressPosition(0);
         ui_.setProgressVisible(true);
@@ -265,6 +267,14 @@ void ImportRun::runImporters() {
         throw;
     }
     batches.finish();
+    // A press during the last group is served too: what it stores is for the next transfer.
+    pausePoint();
+}
+
+// Between two groups of documents or two kinds, nothing of the run's own is open.
+void ImportRun::pausePoint() {
+    if (ui_.transactionTypesRequested())
+        showTransactionTypes(*ctx_);
 }
 
 void ImportRun::addingPhase() {

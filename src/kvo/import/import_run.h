@@ -4,7 +4,9 @@
 // opens the books, runs the partner clean-up, the VAT tariff check and the transaction-type
 // check; the adding phase ("Dodaj podatke") runs the importers of the kinds switched on in
 // their fixed order, shows the error list, closes every table, writes the two log files and
-// shows the summary.
+// shows the summary. While adding, the run pauses between groups of documents and between
+// kinds: a press of "Vrste prometov..." that the Ui reports there is served (the window, the
+// entries stored, the caches loaded again) before the next document.
 //
 // One per run; it uses the session's company, run state and data module, and the user's Ui.
 
@@ -71,6 +73,7 @@ class ImportRun {
     void carryNumbering(const SourceNumbering& numbering);
     void checkTransactionTypes();
     void runImporters();
+    void pausePoint();
     void closeEverything();
     void finishLogs();
     void stop(const std::string& message);

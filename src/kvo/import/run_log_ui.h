@@ -56,6 +56,7 @@ class RunLogUi : public Ui {
     bool editTransactionTypes(std::vector<TransactionTypeRow>& rows) override {
         return user_.editTransactionTypes(rows);
     }
+    bool transactionTypesRequested() override { return user_.transactionTypesRequested(); }
     void editSettings() override { user_.editSettings(); }
     void showErrors(const std::vector<std::string>& lines) override { user_.showErrors(lines); }
     void showSummary(const std::string& text) override { user_.showSummary(text); }

@@ -1,6 +1,7 @@
 #include "kvo/import/transaction_types.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "kvo/app/routines.h"
 #include "kvo/import/step_transaction.h"
@@ -26,9 +27,12 @@ std::string clientVariant(ImportContext& ctx) {
     return trimBlanks(text(orges.table(), "ORGEVARI"));
 }
 
+// The table is left on the record it stood on: the window may be asked for while an importer
+// walks that very table.
 void markUsed(ImportContext& ctx, SourceTable table, const char* const (&fields)[4],
               std::vector<TransactionTypeRow>& rows) {
     xbase::DbfTable& t = ctx.source.table(table).table();
+    const std::uint32_t standing = t.eof() ? 0 : t.recno();
     for (t.goTop(); !t.eof(); t.next()) {
         for (const char* name : fields) {
             const std::string type = trimBlanks(text(t, name));
@@ -40,6 +44,8 @@ void markUsed(ImportContext& ctx, SourceTable table, const char* const (&fields)
             }
         }
     }
+    if (standing != 0)
+        t.go(standing);
 }
 
 // Marks the rows whose type the package's issued invoices (when `racn`) and received invoices

@@ -38,7 +38,9 @@ std::vector<ServiceTransactionType> serviceTransactionTypes(xbase::IndexedTable&
 TransactionTypeCheck checkprometi(ImportContext& ctx, bool firstTransfer);
 
 // The button "Vrste prometov..." during a run: the rows filled afresh (every variant of the
-// client's types, those the package's invoices use), the window shown, "Zapiši" stored.
+// client's types, those the package's invoices use), the window shown, "Zapiši" stored and the
+// caches loaded again. The client's invoice tables keep their place, so the run may serve the
+// button between two documents of a kind.
 void showTransactionTypes(ImportContext& ctx);
 
 // "Zapiši": every VPRO entry replaced by the rows' pairs in one transaction, the cache reloaded.

@@ -7,7 +7,7 @@
 
 namespace kvo {
 
-ConversionEditor::ConversionEditor(DataModule& data) : konv_(data.conversion()) {
+ConversionEditor::ConversionEditor(DataModule& data) : data_(data), konv_(data.conversion()) {
     if (!konv_.isOpen()) {
         konv_.open(data.companyDir(), data.indexKind());
         openedHere_ = true;
@@ -21,6 +21,8 @@ ConversionEditor::~ConversionEditor() {
     try {
         table().clearScope();
         table().goTop();
+        if (!openedHere_)
+            data_.reloadCaches();
     } catch (...) {
         // Nothing to keep: the table is being left as it is.
     }

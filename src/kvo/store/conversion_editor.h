@@ -5,7 +5,9 @@
 // source key find the change at once.
 //
 // The editor works on the data module's conversion table; when that table is closed the
-// editor opens it and closes it again when it goes. The data module must outlive the editor.
+// editor opens it and closes it again when it goes. When it was open (a package is read), the
+// conversion caches are loaded again as the editor goes, so type pairs changed by hand count
+// for the run that follows. The data module must outlive the editor.
 
 #include <array>
 #include <cstdint>
@@ -47,7 +49,8 @@ struct ConversionRow {
 class ConversionEditor {
   public:
     explicit ConversionEditor(DataModule& data);
-    // Leaves the table unlimited and at the top, and closes it when this editor opened it.
+    // Leaves the table unlimited and at the top, and closes it when this editor opened it (else
+    // the caches are loaded again from it).
     ~ConversionEditor();
     ConversionEditor(const ConversionEditor&) = delete;
     ConversionEditor& operator=(const ConversionEditor&) = delete;
@@ -72,6 +75,7 @@ class ConversionEditor {
     void write(std::uint32_t recno, std::string_view source, std::string_view dest);
     xbase::DbfTable& table();
 
+    DataModule& data_;
     ConversionTable& konv_;
     bool openedHere_ = false;
     std::string kind_;

@@ -87,9 +87,7 @@ bool ConversionTable::open(const fs::path& companyDir, IndexKind kind) {
 bool ConversionTable::openAndLoadCaches(const fs::path& companyDir, IndexKind kind,
                                         ConversionCaches& caches) {
     const bool created = open(companyDir, kind);
-    caches.clear();
-    if (!created)
-        loadCaches(caches);
+    loadCaches(caches);
     close();
     return created;
 }
@@ -99,6 +97,7 @@ void ConversionTable::close() {
 }
 
 void ConversionTable::loadCaches(ConversionCaches& caches) {
+    caches.clear();
     xbase::DbfTable& t = table_->table();
     const int ctrl = t.fieldPos("KVOSOUR");
     const int dest = t.fieldPos("KVODEST");
@@ -162,12 +161,9 @@ void ConversionTable::storeTransactionTypes(
     const std::vector<std::pair<std::string, std::string>>& pairs, ConversionCaches& caches) {
     const xbase::Date today = xbase::Date::today();
     deleteKind("VPRO");
-    caches.vprokonv.clear();
-    for (const auto& [client, service] : pairs) {
+    for (const auto& [client, service] : pairs)
         append("VPRO", client, service, today, "");
-        caches.vprokonv.append({trimRight(client), trimRight(service)});
-    }
-    table_->table().goTop();
+    loadCaches(caches);
 }
 
 void ConversionTable::addMarker(std::string_view kind) {

@@ -39,6 +39,9 @@ class ConversionTable {
     // (left empty for a new table) and the table is closed.
     bool openAndLoadCaches(const std::filesystem::path& companyDir, IndexKind kind,
                            ConversionCaches& caches);
+    // The three caches emptied and filled again from the VPRO, VPRZ and VDOK entries the table
+    // holds now. Leaves the table unscoped at its top. REQUIRES: isOpen().
+    void loadCaches(ConversionCaches& caches);
     void close();
     bool isOpen() const { return table_ != nullptr; }
     // REQUIRES: isOpen().
@@ -52,7 +55,7 @@ class ConversionTable {
     // Writes an entry for a code matched or created: KVODATU today.
     void addCode(std::string_view kind, std::string_view source, std::string_view dest);
     // "Zapiši" of the transaction-type window: every VPRO entry replaced by `pairs` (client type,
-    // service type), and the cache vprokonv loaded from them.
+    // service type), and the caches loaded again from the table.
     void storeTransactionTypes(const std::vector<std::pair<std::string, std::string>>& pairs,
                                ConversionCaches& caches);
     // Writes an entry of `kind` alone (a mark such as "SERV": the clean-up was done).
@@ -63,7 +66,6 @@ class ConversionTable {
   private:
     void append(std::string_view kind, std::string_view source, std::string_view dest,
                 xbase::Date date, std::string_view pom1);
-    void loadCaches(ConversionCaches& caches);
     void deleteKind(std::string_view kind);
 
     xbase::FileSystem& fs_;

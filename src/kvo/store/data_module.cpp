@@ -118,6 +118,7 @@ void DataModule::openAllTables() {
     for (BookTable t : {BookTable::Pers, BookTable::Mate, BookTable::Vstr})
         openBook(t);
     conversion_.open(companyDir_, kind_);
+    reloadCaches();
     if (observer_) {
         observer_->tableOpened("KVOKONV", companyDir_ / ("kvokonv" + indexExtension(kind_)),
                                conversion_.table());
@@ -197,6 +198,10 @@ void DataModule::closeAllTables() {
         t.reset();
     conversion_.close();
     caches_.clear();
+}
+
+void DataModule::reloadCaches() {
+    conversion_.loadCaches(caches_);
 }
 
 CompanyRecord DataModule::getfirmadata() {

@@ -71,10 +71,15 @@ class DataModule {
 
     // `TDM.OpenAllTables`: opens the destination set, removes partners whose code is blank,
     // leaves POPA on order 2 with codes up to "0000" hidden, rebuilds and opens the conversion
-    // table, and reads the organisation variant.
+    // table and fills the conversion caches from it, and reads the organisation variant. A run
+    // thus starts from the conversions the table holds, whatever an earlier run or window
+    // did to the caches (a run that stopped empties them when it closes the tables).
     void openAllTables();
     // `TDM.CloseAllTables`: closes every table and empties the conversion caches.
     void closeAllTables();
+    // The conversion caches filled again from the open conversion table, after its type
+    // entries were changed. REQUIRES: conversion().isOpen().
+    void reloadCaches();
 
     // `TDM.getfirmadata`: the company record from PERS "9999" (empty when the company has no
     // PERS table or no such row). PERS stays open on order 1.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -85,6 +86,9 @@ class ScriptedUi : public Ui {
     }
     // Answers of the transaction-type window: true "Zapiši" (the default), false "Ne zapiši".
     void queueTypes(bool store) { typeAnswers_.push_back(store); }
+    // "Vrste prometov..." pressed during the adding phase: the run's next pause point finds
+    // the request.
+    void requestTransactionTypes() { typesRequested_ = true; }
 
     // What the windows were shown with, in order.
     const std::vector<SelectionWindow>& selections() const { return selections_; }
@@ -123,6 +127,7 @@ class ScriptedUi : public Ui {
     bool chooseStatements(StatementSelection& selection) override;
     std::optional<std::string> searchPartner(const PartnerSearch& search) override;
     bool editTransactionTypes(std::vector<TransactionTypeRow>& rows) override;
+    bool transactionTypesRequested() override { return std::exchange(typesRequested_, false); }
     void editSettings() override;
     void showErrors(const std::vector<std::string>& lines) override;
     void showSummary(const std::string& text) override;
@@ -144,6 +149,7 @@ class ScriptedUi : public Ui {
     std::deque<Answer> answers_;
     bool defaultAnswer_ = true;
     bool keepHistory_ = true;
+    bool typesRequested_ = false;
     std::size_t processEvents_ = 0;
     std::deque<SelectionAnswer> selectionAnswers_;
     std::deque<StatementAnswer> statementAnswers_;

@@ -168,6 +168,10 @@ class Ui {
         (void)rows;
         return true;
     }
+    // Whether the user pressed "Vrste prometov..." while the run was adding documents; the
+    // answer takes the request. The run asks at its pause points between groups of documents,
+    // where it may show the transaction-type window itself. Without a screen: never.
+    virtual bool transactionTypesRequested() { return false; }
     // The settings window, opened after the first reading of a company's package. Without a
     // screen the settings stay as they are.
     virtual void editSettings() {}

@@ -119,6 +119,23 @@ TEST_P(ConversionEditorTest, LeavesATableOpenedByTheRunOpenAndUnlimited) {
     EXPECT_EQ(dm.conversion().find("PERS", "07"), "0012");
 }
 
+// With a package read, the run converts through the caches: a type pair added, changed or
+// deleted by hand counts from the editor's closing on.
+TEST_P(ConversionEditorTest, TypePairsEditedWhileTheRunHoldsTheTableReachTheCaches) {
+    dm.openAllTables();
+    {
+        ConversionEditor editor(dm);
+        editor.showKind("VPRO");
+        editor.add("01", "41");
+        const std::uint32_t second = editor.add("02", "42");
+        editor.save(editor.add("10", "50"), "10", "51");
+        editor.remove(second);
+    }
+    EXPECT_EQ(cnvvp(dm.caches(), "01"), "41");
+    EXPECT_EQ(cnvvp(dm.caches(), "02"), "02");
+    EXPECT_EQ(cnvvp(dm.caches(), "10"), "51");
+}
+
 TEST_P(ConversionEditorTest, PartnerInfoLineDescribesAnExactCodeOnly) {
     dm.openAllTables();
     xbase::IndexedTable& popa = dm.table(BookTable::Popa);
