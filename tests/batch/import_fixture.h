@@ -13,6 +13,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "../support/table_records.h"
 #include "batch/verbs.h"
 #include "batch_test_support.h"
 #include "books/books_builder.h"
@@ -24,25 +25,8 @@ namespace kvo::batch::test {
 
 namespace fs = std::filesystem;
 
-using Record = std::map<std::string, std::string>;
-
-// Every record of a table (deleted ones left out), each field by name as its text.
-inline std::vector<Record> records(const fs::path& dbf, bool oem = true) {
-    xbase::DbfOptions options;
-    options.mode = xbase::OpenMode::ReadOnly;
-    options.codePage = oem ? xbase::CodePage::Cp852 : xbase::CodePage::Cp1250;
-    auto table = xbase::DbfTable::open(dbf, options);
-    std::vector<Record> out;
-    for (table->goTop(); !table->eof(); table->next()) {
-        Record r;
-        for (int f = 1; f <= table->fieldCount(); ++f) {
-            if (table->fieldType(f) != 'M')
-                r[table->fieldName(f)] = table->getText(f);
-        }
-        out.push_back(std::move(r));
-    }
-    return out;
-}
+using kvo::test::Record;
+using kvo::test::records;
 
 inline std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 
+#include "../../support/table_records.h"
 #include "books/books_builder.h"
 #include "books/package_archive.h"
 #include "kvo/acquisition/company_check.h"
@@ -26,24 +27,8 @@ namespace fs = std::filesystem;
 const std::string kPassword = "Geslo-paketa-17ch";
 const DecoderKey kKey{0x0A0B, 0x3C3D, 0x0707};
 
-using Record = std::map<std::string, std::string>;
-
-std::vector<Record> records(const fs::path& dbf, bool oem = true) {
-    xbase::DbfOptions options;
-    options.mode = xbase::OpenMode::ReadOnly;
-    options.codePage = oem ? xbase::CodePage::Cp852 : xbase::CodePage::Cp1250;
-    auto table = xbase::DbfTable::open(dbf, options);
-    std::vector<Record> out;
-    for (table->goTop(); !table->eof(); table->next()) {
-        Record r;
-        for (int f = 1; f <= table->fieldCount(); ++f) {
-            if (table->fieldType(f) != 'M')
-                r[table->fieldName(f)] = table->getText(f);
-        }
-        out.push_back(std::move(r));
-    }
-    return out;
-}
+using test::Record;
+using test::records;
 
 // The client's transaction types and its invoices' document type, each converted to a code the
 // service's books would not get by copying: a document carried without the conversions shows.
