@@ -83,6 +83,7 @@ void switchOffMissingKinds(const SourcePresence& p, KindSwitches& k) {
 
 RunLocation chooseRunLocation(CompanySettings& settings, const IniFile& companyFile, Ui& ui) {
     RunLocation location;
+    settings.startRunFromLoad();
     const std::string& cId = settings.text("c_ID");
     location.choice = chooseSourceLocation(cId, ui);
     if (sourceLocationEntries(cId).empty())

@@ -394,6 +394,7 @@ void CompanySettings::load(const IniFile& file, DefaultsOf defaults) {
         return;
     }
     suffix_ = loadedLocationSuffix(text("c_ID"), flag("IDPOPA"));
+    atLoad_.reset();
     const auto& tt = transactionTypeKeys();
     for (std::size_t i = 0; i < tt.size(); ++i) {
         const bool abroad = i >= tt.size() / 2;
@@ -482,6 +483,15 @@ void CompanySettings::rereadLocationSection(const IniFile& file) {
     for (std::size_t i = 0; i < tt.size(); ++i) {
         transactionTypes_[i] = padTwo(locationValue(file, tt[i], transactionTypes_[i]));
     }
+}
+
+void CompanySettings::startRunFromLoad() {
+    if (!atLoad_) {
+        atLoad_ = LocationState{suffix_, transactionTypes_};
+        return;
+    }
+    suffix_ = atLoad_->suffix;
+    transactionTypes_ = atLoad_->transactionTypes;
 }
 
 void CompanySettings::storeLocationSection(IniFile& file) const {

@@ -6,6 +6,7 @@
 // books' documentation spells them ("racn", "RR_ORIGRACN", "DDVMM3"); asking for a key that is
 // not in the catalogue is a programming error (std::logic_error), so a typo fails in tests.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,10 @@ class CompanySettings {
     void rereadLocationSection(const IniFile& file);
     // Writes the twenty-four transaction types to "Setup" + the current suffix.
     void storeLocationSection(IniFile& file) const;
+    // Before a run chooses its location: the first run after a load remembers the suffix and
+    // the transaction types as the load left them, every later one starts from those again, so
+    // a location an earlier run chose (and read the types of) does not colour the next run's.
+    void startRunFromLoad();
 
     // The location suffix L ("" or a source location's ID).
     const std::string& locationSuffix() const { return suffix_; }
@@ -83,6 +88,11 @@ class CompanySettings {
     std::vector<SettingValue> values_;
     std::vector<std::string> transactionTypes_;
     std::string suffix_;
+    struct LocationState {
+        std::string suffix;
+        std::vector<std::string> transactionTypes;
+    };
+    std::optional<LocationState> atLoad_;  // taken by the first run after load()
 };
 
 // The archive name a company folder name gives before the imezipa setting replaces it, used by

@@ -90,6 +90,26 @@ TEST(SourceLocations, RunLocationRereadsTransactionTypesOfTheChosenLocation) {
     EXPECT_EQ(settings.transactionType("RR_VPT"), "9 ");  // kept: the loaded value is the default
 }
 
+// A run after one that chose another location (a reading phase that stopped, read again)
+// starts from the types the company load gave, not from those the first run read.
+TEST(SourceLocations, EachRunRereadsTheTypesFromWhatTheLoadGave) {
+    test::TempDir dir;
+    IniFile file(dir.path() / "kvoini.dbf");
+    file.writeString("Setup01", "RR_VPR", "5");
+    CompanySettings settings("X.ZIP", 2024);
+    settings.setTransactionType("RR_VPR", "3");
+    settings.set("c_ID", std::string("01,A;02,B"));
+    ScriptedUi ui;
+    ui.queueLocation(0);
+    chooseRunLocation(settings, file, ui);
+    EXPECT_EQ(settings.transactionType("RR_VPR"), "5 ");
+    ui.queueLocation(1);
+    const RunLocation second = chooseRunLocation(settings, file, ui);
+    EXPECT_EQ(second.choice.id, "02");
+    EXPECT_EQ(settings.locationSuffix(), "02");
+    EXPECT_EQ(settings.transactionType("RR_VPR"), "3 ");  // Setup02 has none: the load's value
+}
+
 // The load's suffix, a run's choice and the former form agree on what a single location is.
 TEST(SourceLocations, ASingleLocationIsThatLocationEverywhere) {
     struct Case {
