@@ -127,12 +127,8 @@ bool DocumentImport::transferredUnshifted(const std::string& key) {
     if (former == key || !transferredBefore(former))
         return false;
     // transferredBefore() leaves the conversion table on the entry.
-    xbase::DbfTable& k = ctx_.data.conversion().table().table();
     batches_.startDocument();
-    field::setText(k, "KVOSOUR", key);
-    field::setDate(k, "KVOSYSD", ctx_.today);
-    field::setText(k, "KVOSYST", ctx_.now());
-    k.commit();
+    ctx_.data.conversion().rewriteCurrent("KVOSOUR", key, ctx_.today, ctx_.now());
     batches_.documentDone();
     return true;
 }

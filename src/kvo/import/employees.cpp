@@ -90,11 +90,7 @@ std::optional<std::string> EmployeeResolver::checkpers(const std::string& code,
         if (!added)
             return std::nullopt;
         konv.find("PERS", source);
-        xbase::DbfTable& k = konv.table().table();
-        field::setText(k, "KVODEST", *added);
-        field::setDate(k, "KVOSYSD", ctx_.today);
-        field::setText(k, "KVOSYST", ctx_.now());
-        k.commit();
+        konv.rewriteCurrent("KVODEST", *added, ctx_.today, ctx_.now());
         return added;
     }
     const std::string tax = trimBlanks(davs);

@@ -57,12 +57,8 @@ bool seekPartnerEntry(ImportContext& ctx, std::string_view code, bool adopt) {
     // as theirs did.
     if (!former || !t.seek("POPA" + std::string(code) + *former + " "))
         return false;
-    if (adopt) {
-        field::setText(t, "KVOSOUR", source);
-        field::setDate(t, "KVOSYSD", ctx.today);
-        field::setText(t, "KVOSYST", ctx.now());
-        t.commit();
-    }
+    if (adopt)
+        ctx.data.conversion().rewriteCurrent("KVOSOUR", source, ctx.today, ctx.now());
     return true;
 }
 
@@ -231,10 +227,7 @@ std::string PartnerResolver::checkpopa(std::string_view klj, std::string_view da
             } else {
                 const std::string added = dodajpopa(klj, davs, davp, krna, nazi, mats);
                 seekEntry();
-                field::setText(konv, "KVODEST", added);
-                field::setDate(konv, "KVOSYSD", ctx_.today);
-                field::setText(konv, "KVOSYST", ctx_.now());
-                konv.commit();
+                ctx_.data.conversion().rewriteCurrent("KVODEST", added, ctx_.today, ctx_.now());
                 result = added;
             }
             return;

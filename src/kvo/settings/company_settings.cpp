@@ -472,16 +472,19 @@ void CompanySettings::setTransactionType(std::string_view key, std::string value
 }
 
 void CompanySettings::loadLocationSection(const IniFile& file) {
-    const auto& tt = transactionTypeKeys();
-    for (std::size_t i = 0; i < tt.size(); ++i) {
-        transactionTypes_[i] = padTwo(locationValue(file, tt[i], ""));
-    }
+    readLocationSection(file, false);
 }
 
 void CompanySettings::rereadLocationSection(const IniFile& file) {
+    readLocationSection(file, true);
+}
+
+// `keepHeld`: a key neither section has keeps the value held so far, else it becomes blank.
+void CompanySettings::readLocationSection(const IniFile& file, bool keepHeld) {
     const auto& tt = transactionTypeKeys();
     for (std::size_t i = 0; i < tt.size(); ++i) {
-        transactionTypes_[i] = padTwo(locationValue(file, tt[i], transactionTypes_[i]));
+        const std::string fallback = keepHeld ? transactionTypes_[i] : std::string();
+        transactionTypes_[i] = padTwo(locationValue(file, tt[i], fallback));
     }
 }
 

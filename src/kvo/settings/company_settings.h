@@ -83,6 +83,7 @@ class CompanySettings {
     std::size_t indexOf(std::string_view key) const;
     std::string locationValue(const IniFile& file, const std::string& key,
                               const std::string& fallback) const;
+    void readLocationSection(const IniFile& file, bool keepHeld);
     std::string derivedZip_;
     int currentYear_;
     std::vector<SettingValue> values_;

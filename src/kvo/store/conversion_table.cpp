@@ -147,6 +147,15 @@ void ConversionTable::append(std::string_view kind, std::string_view source, std
     t.commit();
 }
 
+void ConversionTable::rewriteCurrent(std::string_view field, std::string_view value,
+                                     xbase::Date day, std::string_view time) {
+    xbase::DbfTable& t = table_->table();
+    t.setText(t.fieldPos(field), value);
+    t.setDate(t.fieldPos("KVOSYSD"), day);
+    t.setText(t.fieldPos("KVOSYST"), time);
+    t.commit();
+}
+
 void ConversionTable::addDocument(std::string_view kind, std::string_view source,
                                   std::string_view dest, xbase::Date documentDate) {
     append(kind, source, dest, documentDate, "");

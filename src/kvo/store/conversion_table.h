@@ -58,6 +58,10 @@ class ConversionTable {
     // service type), and the caches loaded again from the table.
     void storeTransactionTypes(const std::vector<std::pair<std::string, std::string>>& pairs,
                                ConversionCaches& caches);
+    // Rewrites `field` (KVOSOUR or KVODEST) of the entry the table stands on, with `day` and
+    // `time` as its time of writing, and commits the record.
+    void rewriteCurrent(std::string_view field, std::string_view value, xbase::Date day,
+                        std::string_view time);
     // Writes an entry of `kind` alone (a mark such as "SERV": the clean-up was done).
     void addMarker(std::string_view kind);
     // Replaces the VPRO, VPRZ and VDOK entries with the rows of the caches.
