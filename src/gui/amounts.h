@@ -8,10 +8,10 @@ class QTableWidgetItem;
 
 namespace kvo::gui {
 
-QString amountText(double value, int decimals = 2);
+QString amountText(double value);
 
 // A new grid cell (the caller owns it) holding `value` as amountText shows it, aligned right.
-QTableWidgetItem* amountItem(double value, int decimals = 2);
+QTableWidgetItem* amountItem(double value);
 
 // A grid cell for an amount the core gave as text ("1464.00"): shown as an amount when it
 // reads as a number, else as it is; aligned right either way.
