@@ -9,9 +9,7 @@ if(acq_net_sources)
     ${CMAKE_CURRENT_SOURCE_DIR}/kvo/acquisition)
   target_link_libraries(test_kvo_acquisition_net PRIVATE kvo_acquisition
     GTest::gtest GTest::gtest_main Threads::Threads)
-  target_compile_definitions(test_kvo_acquisition_net PRIVATE
-    KVO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    KVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  kvo_test_paths(test_kvo_acquisition_net)
   kvo_warnings(test_kvo_acquisition_net)
   gtest_discover_tests(test_kvo_acquisition_net DISCOVERY_TIMEOUT 60)
   # gtest_discover_tests cannot pass a list-valued property (the label pair) through; a

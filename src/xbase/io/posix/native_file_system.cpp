@@ -18,7 +18,7 @@
 #include "xbase/file.h"
 #include "xbase/io/case_blind.h"
 #include "xbase/io/held_ranges.h"
-#include "xbase/io/read_map.h"
+#include "xbase/io/posix/read_map.h"
 
 namespace xbase {
 

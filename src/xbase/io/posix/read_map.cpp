@@ -1,4 +1,4 @@
-#include "xbase/io/read_map.h"
+#include "xbase/io/posix/read_map.h"
 
 #include <sys/mman.h>
 
