@@ -4,8 +4,10 @@
 if(WIN32)
   set(KVO_PLATFORM windows)
   enable_language(RC)
-  # Wide Windows calls, no min/max macros, Windows 10 and later.
-  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+  # Wide Windows calls, no min/max macros, Windows 10 and later; the runtime's localtime_r and
+  # gmtime_r, which the code shares with POSIX.
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00
+    _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
   # Every program declares UTF-8 as its code page (command line, environment and narrow file
   # calls in UTF-8, as inside the program) and long paths.
   set(KVO_PROGRAM_RESOURCE ${PROJECT_SOURCE_DIR}/cmake/windows/program.rc)
