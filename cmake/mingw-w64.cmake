@@ -20,11 +20,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(ZLIB_USE_STATIC_LIBS ON)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Tests and tools run under Wine's 64-bit loader.
-find_program(KVO_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
-if(NOT KVO_WINE64)
-  find_program(KVO_WINE64 NAMES wine64 wine)
-endif()
-if(KVO_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KVO_WINE64})
-endif()
+# Tests and tools run under Wine, through the project's wrapper (its own prefix, no debug
+# chatter).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
