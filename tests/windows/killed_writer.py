@@ -1,5 +1,6 @@
 """A Windows writer killed in the middle of a transaction (its Wine process killed with
-SIGKILL) leaves files that the next opening rolls back to a transaction boundary.
+SIGKILL) leaves files that the next opening rolls back to a transaction boundary: the table
+holds the records of whole transactions only, in order, and its tag matches them.
 
     killed_writer.py --wine-run W --tool-exe T.exe --linux-tool T --work DIR --kind cdx|nsx"""
 
@@ -18,7 +19,7 @@ APPENDS = 40000
 RECORD = 1 + 6 + 30 + 10  # deletion flag and the fields below
 
 
-def committed_records(table, header):
+def records_on_disk(table, header):
     size = os.path.getsize(table)
     return max(0, (size - header) // RECORD)
 
@@ -44,9 +45,12 @@ def main():
     wtable = windows_path(table)
     progs.run_windows(a.tool_exe, "create", wtable, "--kind", a.kind, "--fields",
                       windows_path(os.path.join(work, "fields.json")))
-    with open(os.path.join(work, "ops.jsonl"), "w") as f:
+    with open(os.path.join(work, "tag.jsonl"), "w") as f:
         f.write(json.dumps({"op": "create-tag", "index": "UBIT." + a.kind.upper(), "tag": "CTRL",
                             "key": "CTRL"}) + "\n")
+    progs.run_windows(a.tool_exe, "apply", wtable, windows_path(os.path.join(work, "tag.jsonl")),
+                      "--kind", a.kind)
+    with open(os.path.join(work, "ops.jsonl"), "w") as f:
         for n in range(1, APPENDS + 1):
             f.write(json.dumps({"op": "append", "fields": {"CTRL": f"{n:06d}",
                                                          "NAZI": f"zapis {n}", "KOLI": n}}) + "\n")
@@ -57,20 +61,21 @@ def main():
                                  "--batch", str(BATCH), "--durable", "process",
                                  stdout=open(os.path.join(work, "writer.log"), "w"),
                                  stderr=open(os.path.join(work, "writer.log"), "a"))
-    # Kill it once a few transactions are in and one is open: its journal lies beside the table.
+    # Kill it once a few transactions are in and one is being written.
     deadline = time.time() + 300
     while time.time() < deadline and writer.poll() is None:
-        if committed_records(table, header) > 3 * BATCH + 17 and glob.glob(
-                os.path.join(work, "*.kvj")):
+        # Appends reach the table at commit; the journal lies beside it while the transaction
+        # writes its files.
+        if records_on_disk(table, header) >= 3 * BATCH and glob.glob(os.path.join(work, "*.kvj")):
             break
         time.sleep(0.01)
     if writer.poll() is not None:
         fail(f"the writer ended (exit {writer.returncode}) before it could be killed")
     os.kill(writer.pid, signal.SIGKILL)
     writer.wait()
-    before = committed_records(table, header)
-    journals = glob.glob(os.path.join(work, "*.kvj"))
-    print(f"killed with {before} records on disk, journal {'present' if journals else 'absent'}")
+    before = records_on_disk(table, header)
+    check(glob.glob(os.path.join(work, "*.kvj")), "no journal beside the table after the kill")
+    print(f"killed with {before} records on disk, its transaction's journal beside the table")
 
     # The next opening, by a Windows program, rolls the open transaction back.
     progs.run_windows(a.tool_exe, "verify", wtable, "--kind", a.kind)

@@ -17,8 +17,8 @@ import time
 from winrun import Programs, check, fail, windows_path
 
 SEED = 10       # records in the table before the writers start
-APPENDS = 120   # records each writer appends
-ROUNDS = 4      # times each writer edits every seed record
+APPENDS = 600   # records each writer appends
+ROUNDS = 6       # times each writer edits every seed record
 BATCH = 12      # operations per transaction of our writer
 
 
@@ -67,15 +67,17 @@ def main():
                    {"name": "KOLI", "type": "N", "len": 10, "dec": 0},
                    {"name": "KDO", "type": "C", "len": 1}], f)
     wtable = windows_path(table)
-    progs.run_windows(a.tool_exe, "create", wtable, "--kind", a.kind, "--fields",
+    progs.run_windows(a.tool_exe, "create", wtable, "--kind", a.kind, "--oem", "--fields",
                       windows_path(os.path.join(work, "fields.json")))
     setup = [{"op": "create-tag", "index": os.path.basename(index), "tag": tag, "key": key}
              for tag, key in (("CTRL", "CTRL"), ("NAZI", "UPPER(NAZI)"), ("KDO", "KDO+CTRL"))]
     setup += [{"op": "append", "fields": {"CTRL": f"S{n:05d}", "NAZI": "zacetek", "KOLI": 0,
                                           "KDO": "S"}} for n in range(1, SEED + 1)]
     write_ops(os.path.join(work, "setup.jsonl"), setup)
-    # The tags live in the table's structural index, which every program opens with the table.
-    index_args = ["--kind", a.kind]
+    # The tags live in the table's structural index, which our programs open with the table
+    # (the independent engine is given it).
+    # Text in the DOS code page, as in the books (the independent engine needs it for NSX).
+    index_args = ["--kind", a.kind, "--oem"]
     progs.run_windows(a.tool_exe, "apply", wtable, windows_path(os.path.join(work, "setup.jsonl")),
                       *index_args)
 
@@ -90,7 +92,7 @@ def main():
         rdd = "DBFCDX" if a.kind == "cdx" else "DBFNSX"
         writer_b = progs.start_windows(a.peer_exe, wtable, rdd,
                                        windows_path(os.path.join(work, "b.jsonl")),
-                                       "--shared",
+                                       "--index=" + windows_path(index), "--oem", "--shared",
                                        stdout=logs["b"], stderr=logs["b"])
     else:
         writer_b = progs.start_windows(a.tool_exe, "apply", wtable,
@@ -118,7 +120,7 @@ def main():
     print(f"both writers done; {reads} reads while they wrote")
 
     # The books afterwards, read with the Linux build's tool.
-    records = progs.dump(table)
+    records = progs.dump(table, "--oem")
     keys = sorted(r["fields"]["CTRL"] for r in records)
     wanted = sorted([f"S{n:05d}" for n in range(1, SEED + 1)] +
                     [f"{w}{n:05d}" for w in "AB" for n in range(1, APPENDS + 1)])
@@ -127,7 +129,7 @@ def main():
         f = r["fields"]
         check(f["KDO"] in ("A", "B") and f["NAZI"] == f"{f['KDO']} uredil {f['KOLI']}",
               f"a seed record holds a mixture of two writers' edits: {r}")
-    verified = progs.tool("verify", table, "--kind", a.kind, check=False)
+    verified = progs.tool("verify", table, "--kind", a.kind, "--oem", check=False)
     check(verified.returncode == 0 and '"keys_match_records":false' not in verified.stdout,
           "an index tag is wrong: " + verified.stdout + verified.stderr)
     check(verified.stdout.count('"keys_match_records":true') == 3,
