@@ -8,6 +8,7 @@
 #include "xbase/error.h"
 #include "xbase/io/bytes.h"
 #include "xbase/journal/recovery.h"
+#include "xbase/journal/transaction.h"
 
 namespace xbase {
 
@@ -136,6 +137,8 @@ void DbfTable::copyStructure(const std::filesystem::path& path) const {
 }
 
 DbfTable::~DbfTable() {
+    if (transaction_ != nullptr)
+        transaction_->memberGone(*this);
     try {
         close();
     } catch (...) {

@@ -33,6 +33,7 @@
 #include "xbase/dbf/field_lookup.h"
 #include "xbase/dbf/record_cipher.h"
 #include "xbase/file.h"
+#include "xbase/io/utf8_path.h"
 #include "xbase/journal/transactional.h"
 #include "xbase/lock/lock_policy.h"
 #include "xbase/lock/table_locks.h"
@@ -74,7 +75,9 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
     // tables with field types create() does not make (VFP B, Y, T, G ...).
     void copyStructure(const std::filesystem::path& path) const;
 
-    ~DbfTable() override;  // closes; errors are swallowed, call close() to see them
+    // Closes; errors are swallowed, call close() to see them. A table that goes while its
+    // transaction is active rolls that transaction back first (Transaction::memberGone).
+    ~DbfTable() override;
     DbfTable(const DbfTable&) = delete;
     DbfTable& operator=(const DbfTable&) = delete;
 
@@ -196,6 +199,13 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
 
     // Writes the current record if it changed (or is new) and tells the listeners.
     void post();
+    // Forgets a change of the current record that was not posted (an edit, or a new record),
+    // without writing it or telling the listeners: for an owner whose post failed and that must
+    // not write the record later without its index keys. A new record held only in memory
+    // (exclusive use, or a transaction) goes and the table is at eof(); one that the shared
+    // append protocol already wrote stays as written (blank). A record lock stays until
+    // commit() or close().
+    void discardChange();
     // post(), then buffered appends and the header reach the file; the record lock goes.
     void commit();
     // A new blank record at the end becomes current. Shared: under the append lock the record
@@ -224,7 +234,7 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
     void removeListener(RecordWriteListener* listener);
 
     // ---- transactions (journal/transaction.h) ----------------------------------------------
-    std::filesystem::path transactionPath() const override { return path_; }
+    std::filesystem::path transactionPath() const override { return pathFromUtf8(path_); }
     FileSystem& transactionFileSystem() override { return fs_; }
     Files transactionFiles() override;
     // Posts a pending change and writes buffered appends and the header; locks stay.

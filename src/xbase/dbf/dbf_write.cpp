@@ -86,6 +86,22 @@ void DbfTable::post() {
         listener->recordWritten(recno_, before, record_);
 }
 
+void DbfTable::discardChange() {
+    if (state_ == State::Browse)
+        return;
+    const State was = state_;
+    state_ = State::Browse;
+    if (was == State::Edit) {
+        record_ = saved_;
+    } else if (!locks_ || transaction_ != nullptr) {
+        // Only count_ knew of it: append() keeps a new record in memory until it is posted.
+        --count_;
+        setEof();
+    } else {
+        record_ = blank_;
+    }
+}
+
 void DbfTable::commit() {
     checkOpen();
     post();

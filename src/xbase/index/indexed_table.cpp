@@ -6,6 +6,7 @@
 
 #include "xbase/error.h"
 #include "xbase/io/case_blind.h"
+#include "xbase/io/utf8_path.h"
 #include "xbase/journal/transaction.h"
 
 namespace xbase {
@@ -24,6 +25,18 @@ std::string upperAscii(std::string text) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     return text;
+}
+
+// Whether two paths name one file however they are spelt: relative or absolute, with "." and
+// ".." or without, and ignoring case as finding a file does. Opening one file twice would give
+// two handles whose locks conflict within this one program.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const auto comparable = [](const std::filesystem::path& path) {
+        std::error_code failed;
+        const std::filesystem::path full = std::filesystem::absolute(path, failed);
+        return utf8Of((failed ? path : full).lexically_normal());
+    };
+    return sameNameIgnoringCase(comparable(a), comparable(b));
 }
 
 bool hasUpperLetter(std::string_view text) {
@@ -45,8 +58,27 @@ IndexedTable::IndexedTable(std::unique_ptr<DbfTable> table, const DbfOptions& op
       keys_(*table_) {}
 
 IndexedTable::~IndexedTable() {
+    if (transaction_ != nullptr)
+        transaction_->memberGone(*this);
+    // A change the table still holds is posted through the indexes on the way out. When that
+    // fails (the post that failed before fails again), the change is dropped rather than left
+    // for the table's own close, which would write it without its keys.
+    for (int attempt = 0; attempt < 2 && (!files_.empty() || hidden_); ++attempt) {
+        if (attempt == 1)
+            table_->discardChange();
+        try {
+            closeAllIndexes();
+        } catch (...) {
+        }
+    }
+    // Whatever is still attached goes now: no listener may outlive its file.
+    table_->discardChange();
+    for (auto& f : files_)
+        detach(*f);
+    if (hidden_)
+        detach(*hidden_);
     try {
-        closeAllIndexes();
+        table_->setOrder(nullptr);
     } catch (...) {
     }
 }
@@ -62,14 +94,14 @@ std::unique_ptr<IndexedTable> IndexedTable::open(const std::filesystem::path& pa
         if (result->fs_.find(structural)) {
             result->openIndex(structural.filename());
         } else if (!indexOptions.allowMissingStructural) {
-            throw Error(structural.string(), "structural index of the table is missing");
+            throw Error(utf8Of(structural), "structural index of the table is missing");
         }
     }
     return result;
 }
 
 std::filesystem::path IndexedTable::structuralPath() const {
-    std::filesystem::path path = table_->path();
+    std::filesystem::path path = pathFromUtf8(table_->path());
     const std::string tableExt = path.extension().string();
     const std::string ext(indexExtension(kind_));
     // The index takes the case of the table's extension: POPA.DBF -> POPA.CDX, popa.dbf ->
@@ -81,7 +113,7 @@ std::filesystem::path IndexedTable::structuralPath() const {
 std::filesystem::path IndexedTable::besideTable(const std::filesystem::path& path) const {
     std::filesystem::path full = path;
     if (full.is_relative()) {
-        full = std::filesystem::path(table_->path()).parent_path() / full;
+        full = pathFromUtf8(table_->path()).parent_path() / full;
     }
     if (!full.has_extension()) {
         full += std::string(indexExtension(kind_));
@@ -101,7 +133,7 @@ IndexKind IndexedTable::kindOf(const std::filesystem::path& path) const {
 }
 
 bool IndexedTable::isStructural(const std::filesystem::path& full) const {
-    return kindOf(full) == kind_ && sameNameIgnoringCase(full.string(), structuralPath().string());
+    return kindOf(full) == kind_ && sameFile(full, structuralPath());
 }
 
 std::optional<std::filesystem::path> IndexedTable::findIndexFile(
@@ -114,7 +146,7 @@ std::unique_ptr<File> IndexedTable::openFile(const std::filesystem::path& path, 
         return fs_.open(*found, options_.mode);
     }
     if (!create) {
-        throw Error(path.string(), "index file not found");
+        throw Error(utf8Of(path), "index file not found");
     }
     return fs_.create(
         path, options_.mode == OpenMode::Exclusive ? OpenMode::Exclusive : OpenMode::ReadWrite);
@@ -127,9 +159,8 @@ IndexFileOptions IndexedTable::fileOptions() const {
 
 IndexFile* IndexedTable::findOpen(const std::filesystem::path& path) {
     const auto found = fs_.find(path);
-    const auto same = [&](const IndexFile& f) {
-        return found ? f.path() == found->string() : sameNameIgnoringCase(f.path(), path.string());
-    };
+    const std::filesystem::path& wanted = found ? *found : path;
+    const auto same = [&](const IndexFile& f) { return sameFile(pathFromUtf8(f.path()), wanted); };
     for (auto& f : files_) {
         if (same(*f)) {
             return f.get();
@@ -442,6 +473,9 @@ void IndexedTable::flushForTransaction() {
 }
 
 void IndexedTable::reloadAfterRollback() {
+    // A change not posted when the transaction failed was part of it and goes with it: posted
+    // now it would reach the files outside the transaction.
+    table_->discardChange();
     const Order* current = table_->order();
     std::string currentName = current != nullptr ? current->tagName() : std::string();
     table_->setOrder(nullptr);

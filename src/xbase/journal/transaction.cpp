@@ -100,6 +100,9 @@ Transaction::~Transaction() {
 void Transaction::begin() {
     if (active_)
         throw Error(journalPath_.string(), "a transaction is already active");
+    if (memberLost_)
+        throw Error(journalPath_.string(),
+                    "a table of the transaction was closed while the transaction was active");
     for (Transactional* m : members_)
         m->flushForTransaction();
     active_ = true;
@@ -148,6 +151,23 @@ void Transaction::enlist(File& file, bool created) {
             return;
     }
     attach(file, created, 2);
+}
+
+void Transaction::memberGone(Transactional& member) noexcept {
+    if (std::find(members_.begin(), members_.end(), &member) == members_.end())
+        return;
+    try {
+        rollback();
+    } catch (...) {
+    }
+    if (active_) {
+        try {
+            endTransaction();
+        } catch (...) {
+        }
+    }
+    members_.erase(std::find(members_.begin(), members_.end(), &member));
+    memberLost_ = true;
 }
 
 void Transaction::openJournal() {

@@ -19,8 +19,10 @@
 // only orders the writes, which survives a killed process.
 //
 // One owner; not thread-safe. The members must stay open while the transaction is active and
-// outlive this object. The journal file stays (empty) between transactions and is removed when
-// the object goes.
+// outlive this object. A member destroyed while the transaction is active (an exception
+// unwinding the member before the transaction) rolls it back first and leaves the set; the
+// transaction cannot begin again then. The journal file stays (empty) between transactions and
+// is removed when the object goes.
 
 #include <cstddef>
 #include <filesystem>
@@ -68,6 +70,11 @@ class Transaction {
 
     // For members: a file opened (or created, then removed by a rollback) while active.
     void enlist(File& file, bool created);
+    // For members going away while they belong to the active transaction: its changes cannot
+    // be committed without them, so it is rolled back now (errors swallowed), while the member
+    // can still put itself back; then the member leaves the set. Does nothing for an object
+    // that is not a member.
+    void memberGone(Transactional& member) noexcept;
 
     // Where the journal lies (beside the first member's table).
     const std::filesystem::path& journalPath() const { return journalPath_; }
@@ -114,6 +121,7 @@ class Transaction {
     std::string originalBuffer_;  // original bytes of one region being journaled
     bool active_ = false;
     bool writingOut_ = false;
+    bool memberLost_ = false;  // a member went while active (memberGone)
 };
 
 }  // namespace xbase

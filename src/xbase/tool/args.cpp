@@ -1,4 +1,5 @@
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -46,6 +47,16 @@ LockFamily probeFamily(const std::string& table, CodePage codePage) {
     return LockFamily::Cdx;
 }
 
+// --wait MS: a whole number of milliseconds, at most a day (a wait has to end).
+long waitMilliseconds(const std::string& text) {
+    constexpr long kDay = 24L * 60 * 60 * 1000;
+    if (text.empty() || text.size() > 8 ||
+        text.find_first_not_of("0123456789") != std::string::npos || std::stol(text) > kDay)
+        throw UsageError("--wait needs a whole number of milliseconds, at most " +
+                         std::to_string(kDay));
+    return std::stol(text);
+}
+
 }  // namespace
 
 const std::string& Args::value(const std::string& name) const {
@@ -75,6 +86,8 @@ DbfOptions tableOptions(const Args& args, const std::string& table, OpenMode mod
     } else if (!table.empty()) {
         o.family = probeFamily(table, o.codePage);
     }
+    if (args.has("wait"))
+        o.lockPolicy.wait = std::chrono::milliseconds(waitMilliseconds(args.value("wait")));
     return o;
 }
 

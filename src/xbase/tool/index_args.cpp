@@ -1,11 +1,12 @@
 #include "xbase/tool/index_args.h"
 
 #include "xbase/error.h"
+#include "xbase/io/utf8_path.h"
 
 namespace xbase::tool {
 
 std::filesystem::path indexOption(const Args& args) {
-    return std::filesystem::absolute(args.value("index"));
+    return std::filesystem::absolute(pathFromUtf8(args.value("index")));
 }
 
 std::unique_ptr<IndexedTable> openIndexed(const Args& args, const DbfOptions& options,

@@ -18,11 +18,13 @@ constexpr Verb kVerbs[] = {
      xbase::tool::create},
     {"apply",
      "apply TABLE OPS [--index FILE] [--oem] [--kind cdx|nsx] [--exclusive] [--batch N] "
-     "[--durable process|power]  JSON lines of operations, every N of them one transaction "
-     "(power: flushed to the disk at each commit, the default): "
+     "[--durable process|power] [--wait MS]  JSON lines of operations, every N of them one "
+     "transaction (power: flushed to the disk at each commit, the default): "
      "{\"op\":\"append\",\"fields\":{..}}, {\"op\":\"edit\",\"recno\":N,\"fields\":{..}}, "
      "{\"op\":\"delete\",\"recno\":N}, {\"op\":\"recall\",\"recno\":N}, {\"op\":\"pack\"}, "
-     "{\"op\":\"create-tag\",\"index\":FILE,\"tag\":NAME,\"key\":EXPR}",
+     "{\"op\":\"create-tag\",\"index\":FILE,\"tag\":NAME,\"key\":EXPR}. A record, header or "
+     "index lock that another writer holds (a transaction keeps its locks until it commits) is "
+     "waited for up to MS milliseconds (default 5000) before the run fails",
      xbase::tool::apply},
     {"tags",
      "tags TABLE [--index FILE] [--oem] [--kind cdx|nsx]  the orders of the open index files as "
@@ -63,7 +65,8 @@ xbase::tool::Args parse(int argc, char** argv) {
         if (a.size() > 2 && a.substr(0, 2) == "--") {
             const std::string name(a.substr(2));
             const bool takesValue = name == "kind" || name == "fields" || name == "index" ||
-                                    name == "tag" || name == "batch" || name == "durable";
+                                    name == "tag" || name == "batch" || name == "durable" ||
+                                    name == "wait";
             if (takesValue && i + 1 >= argc)
                 throw xbase::tool::UsageError("--" + name + " needs a value");
             args.options[name] = takesValue ? argv[++i] : "";

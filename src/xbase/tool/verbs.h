@@ -40,7 +40,9 @@ struct Verb {
 
 // Options every verb that opens a table understands: --oem (code page 852, else 1250),
 // --kind cdx|nsx (lock scheme and index kind; default from the --index file's extension, else
-// from the table: SMT memo or a structural index present only as .NSX mean nsx), --exclusive.
+// from the table: SMT memo or a structural index present only as .NSX mean nsx), --exclusive,
+// --wait MS (how long a lock another program holds is waited for before the verb fails: record,
+// header, memo and index locks alike; 5000 unless given).
 DbfOptions tableOptions(const Args& args, const std::string& table, OpenMode mode);
 
 void info(const Args& args, std::ostream& out);

@@ -66,6 +66,32 @@ TEST_P(WriteUnitTest, BusyIndexLeavesTheRecordAndItsTagsAsTheyWere) {
     EXPECT_FALSE(fresh->table().seek("Z9"));
 }
 
+// The table goes while the index is still busy: closing cannot post the change through the
+// index either, so it is dropped rather than written by the table alone after the index files
+// are gone.
+TEST_P(WriteUnitTest, TableClosedWhileTheIndexIsBusyDropsTheChange) {
+    makeItems();
+    auto t = IndexedTable::open("/t/ITEMS.DBF", options(OpenMode::ReadWrite));
+    t->openIndex(index());
+    auto other = fs.open(index(), OpenMode::ReadWrite);
+    const auto family = GetParam() == IndexKind::Nsx ? LockFamily::Nsx : LockFamily::Cdx;
+    ASSERT_TRUE(tryLockAll(*other, indexLockRanges(family, {}), true));
+
+    t->table().go(2);
+    t->table().setText(1, "Z9");
+    EXPECT_THROW(t->table().commit(), LockError);
+    t.reset();
+
+    unlockAll(*other, indexLockRanges(family, {}));
+    auto fresh = IndexedTable::open("/t/ITEMS.DBF", options(OpenMode::ReadOnly));
+    fresh->openIndex(index());
+    fresh->table().go(2);
+    EXPECT_EQ(fresh->table().getText(1), "B2");
+    fresh->setOrder("CODE");
+    EXPECT_TRUE(fresh->table().seek("B2"));
+    EXPECT_FALSE(fresh->table().seek("Z9"));
+}
+
 TEST_P(WriteUnitTest, IndexItCannotMaintainRefusesWritingAtOpen) {
     makeItems();
     // The same index file beside a table without the field its tag needs.

@@ -1,60 +1,31 @@
 // xbase-tool as a user runs it from a shell: paths on the command line are relative to the
 // current folder, and an --index file that does not exist stops the run unless an operation
 // creates it.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <string>
-
-#include "../io/temp_dir.h"
+#include "tool_support.h"
 
 namespace xbase {
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tool_test::ToolRun;
 
 class ToolPaths : public ::testing::Test {
   protected:
     ToolPaths() : dir_("tool-paths") {
         std::filesystem::create_directories(dir_ / "data");
-        write("fields.json", R"([{"name":"NAME","type":"C","len":10}])");
-        write("append.jsonl", R"({"op":"append","fields":{"NAME":"ANA"}})"
-                              "\n");
-        write("make-index.jsonl", R"({"op":"create-tag","index":"X.CDX","tag":"NAME","key":"NAME"})"
-                                  "\n");
+        dir_.write("fields.json", R"([{"name":"NAME","type":"C","len":10}])");
+        dir_.write("append.jsonl", R"({"op":"append","fields":{"NAME":"ANA"}})"
+                                   "\n");
+        dir_.write("make-index.jsonl",
+                   R"({"op":"create-tag","index":"X.CDX","tag":"NAME","key":"NAME"})"
+                   "\n");
         EXPECT_EQ(tool("create data/T.DBF --kind cdx --fields fields.json").status, 0);
     }
 
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-    }
+    ToolRun tool(const std::string& arguments) { return dir_.run(arguments); }
 
-    // Runs xbase-tool with `arguments` in the test's folder.
-    ToolRun tool(const std::string& arguments) {
-        const std::string command = "cd '" + dir_.path().string() + "' && '" XBASE_TOOL "' " +
-                                    arguments + " >out.txt 2>err.txt";
-        const int raw = std::system(command.c_str());
-        ToolRun result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readFile(dir_ / "out.txt");
-        result.err = readFile(dir_ / "err.txt");
-        return result;
-    }
-
-    xbase::testing::TempDir dir_;
+    tool_test::ToolFolder dir_;
 };
 
 TEST_F(ToolPaths, MissingIndexFileIsAnErrorAndNothingIsApplied) {
