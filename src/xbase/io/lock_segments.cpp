@@ -51,6 +51,26 @@ bool LockSegments::retake(std::uint64_t offset, bool exclusive) {
     return false;
 }
 
+bool LockSegments::tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) {
+    std::vector<HeldRanges::Call> done;
+    for (const auto& call : held_.lockCalls(offset, length, exclusive)) {
+        if (!apply(call)) {
+            // Every call before it took bytes nothing held.
+            for (const auto& made : done)
+                apply({made.offset, made.length, HeldRanges::Kind::Unlock});
+            return false;
+        }
+        done.push_back(call);
+    }
+    held_.add(offset, length, exclusive);
+    return true;
+}
+
+void LockSegments::unlock(std::uint64_t offset, std::uint64_t length) {
+    for (const auto& call : held_.unlockCalls(offset, length))
+        apply(call);
+}
+
 bool LockSegments::apply(const HeldRanges::Call& call) {
     const std::uint64_t begin = call.offset;
     const std::uint64_t end = call.offset + call.length;

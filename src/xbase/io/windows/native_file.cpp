@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <vector>
 
 #include "xbase/error.h"
 #include "xbase/io/windows/system_path.h"
@@ -124,24 +123,12 @@ bool WindowsFile::doTryLock(std::uint64_t offset, std::uint64_t length, bool exc
     if (exclusive && mode_ == OpenMode::ReadOnly)
         throw Error(path(), "an exclusive lock needs the file opened for writing");
     checkRange(offset, length);
-    std::vector<HeldRanges::Call> done;
-    for (const auto& call : held_.lockCalls(offset, length, exclusive)) {
-        if (!segments_.apply(call)) {
-            // Every call before it took bytes nothing held.
-            for (const auto& made : done)
-                segments_.apply({made.offset, made.length, HeldRanges::Kind::Unlock});
-            return false;
-        }
-        done.push_back(call);
-    }
-    held_.add(offset, length, exclusive);
-    return true;
+    return segments_.tryLock(offset, length, exclusive);
 }
 
 void WindowsFile::doUnlock(std::uint64_t offset, std::uint64_t length) {
     checkRange(offset, length);
-    for (const auto& call : held_.unlockCalls(offset, length))
-        segments_.apply(call);
+    segments_.unlock(offset, length);
 }
 
 bool WindowsFile::lock(std::uint64_t offset, std::uint64_t length, bool exclusive) {

@@ -15,7 +15,6 @@
 
 #include "xbase/file.h"
 #include "xbase/io/busy_wait.h"
-#include "xbase/io/held_ranges.h"
 #include "xbase/io/lock_segments.h"
 
 namespace xbase {
@@ -47,7 +46,6 @@ class WindowsFile final : public File, private LockSegments::System {
     HANDLE handle_;
     OpenMode mode_;
     // What the callers hold, and the system locks that give every byte the strongest of it.
-    HeldRanges held_;
     LockSegments segments_;
 };
 
