@@ -6,11 +6,19 @@
 
 #include "xbase/error.h"
 #include "xbase/io/case_blind.h"
+#include "xbase/io/utf8_path.h"
 #include "xbase/journal/transaction.h"
 
 namespace xbase {
 
 namespace {
+
+// A path as text to compare with another: normalized, with one kind of separator (Windows
+// takes both, and paths made by appending carry both).
+std::string comparable(const std::filesystem::path& path) {
+    const std::u8string text = path.lexically_normal().generic_u8string();
+    return std::string(text.begin(), text.end());
+}
 
 std::string lowerAscii(std::string text) {
     for (char& c : text) {
@@ -69,7 +77,7 @@ std::unique_ptr<IndexedTable> IndexedTable::open(const std::filesystem::path& pa
 }
 
 std::filesystem::path IndexedTable::structuralPath() const {
-    std::filesystem::path path = table_->path();
+    std::filesystem::path path = pathFromUtf8(table_->path());
     const std::string tableExt = path.extension().string();
     const std::string ext(indexExtension(kind_));
     // The index takes the case of the table's extension: POPA.DBF -> POPA.CDX, popa.dbf ->
@@ -81,7 +89,7 @@ std::filesystem::path IndexedTable::structuralPath() const {
 std::filesystem::path IndexedTable::besideTable(const std::filesystem::path& path) const {
     std::filesystem::path full = path;
     if (full.is_relative()) {
-        full = std::filesystem::path(table_->path()).parent_path() / full;
+        full = pathFromUtf8(table_->path()).parent_path() / full;
     }
     if (!full.has_extension()) {
         full += std::string(indexExtension(kind_));
@@ -101,7 +109,8 @@ IndexKind IndexedTable::kindOf(const std::filesystem::path& path) const {
 }
 
 bool IndexedTable::isStructural(const std::filesystem::path& full) const {
-    return kindOf(full) == kind_ && sameNameIgnoringCase(full.string(), structuralPath().string());
+    return kindOf(full) == kind_ &&
+           sameNameIgnoringCase(comparable(full), comparable(structuralPath()));
 }
 
 std::optional<std::filesystem::path> IndexedTable::findIndexFile(
@@ -128,7 +137,8 @@ IndexFileOptions IndexedTable::fileOptions() const {
 IndexFile* IndexedTable::findOpen(const std::filesystem::path& path) {
     const auto found = fs_.find(path);
     const auto same = [&](const IndexFile& f) {
-        return found ? f.path() == found->string() : sameNameIgnoringCase(f.path(), path.string());
+        const std::string open = comparable(pathFromUtf8(f.path()));
+        return found ? open == comparable(*found) : sameNameIgnoringCase(open, comparable(path));
     };
     for (auto& f : files_) {
         if (same(*f)) {

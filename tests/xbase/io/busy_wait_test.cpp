@@ -7,11 +7,13 @@
 namespace xbase {
 namespace {
 
+// A limit no loaded machine reaches in a few pauses, and one that passes soon.
+constexpr BusyWait kPatient{std::chrono::milliseconds(10000), std::chrono::milliseconds(1)};
 constexpr BusyWait kShort{std::chrono::milliseconds(20), std::chrono::milliseconds(1)};
 
 TEST(BusyWait, RetriesARefusalUntilItClearsOrTheLimitPasses) {
     int attempts = 0;
-    EXPECT_TRUE(retryWhileBusy(kShort, [&] { return ++attempts == 4; }));
+    EXPECT_TRUE(retryWhileBusy(kPatient, [&] { return ++attempts == 4; }));
     EXPECT_EQ(attempts, 4);
 
     attempts = 0;

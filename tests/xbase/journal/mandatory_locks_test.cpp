@@ -2,15 +2,13 @@
 // another handle holds locked cannot be read (exclusive locks) or written (any lock) through
 // this one. The table, record and index locks lie beyond the data, so whatever one program
 // holds, the other reads every record, memo text and index page. The memo file's lock on its
-// first byte is the one lock on data: a reader that meets it waits for it to go.
+// first byte is the one lock on data, and only writers read that byte, under the lock.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "journal_test_support.h"
-#include "xbase/error.h"
 #include "xbase/io/memory_file_system.h"
 #include "xbase/lock/index_lock.h"
 #include "xbase/lock/memo_lock.h"
@@ -78,27 +76,22 @@ TEST_P(MandatoryLocks, WhatOneProgramHoldsLeavesTheDataReadableToAnother) {
     expectIndexesFresh(*holder);
 }
 
-TEST_P(MandatoryLocks, OpeningWhileAMemoIsWrittenWaitsForTheMemoLock) {
+// Another program allocating a memo (or holding the memo lock through its transaction) keeps
+// the memo file's first byte locked; opening the table and reading memo texts never need it.
+TEST_P(MandatoryLocks, AMemoBeingWrittenLeavesTheTableOpenableAndItsTextsReadable) {
     auto memo = fs_.open(beside(memoExtension()), OpenMode::ReadWrite);
     lockMemoFile(*memo);
-    // Held past the wait: the open reports the lock, naming the memo file.
-    try {
-        open();
-        FAIL() << "the memo file's header was read under another program's lock";
-    } catch (const LockError& e) {
-        EXPECT_NE(std::string(e.what()).find(memoExtension()), std::string::npos) << e.what();
+    auto t = open();
+    for (std::uint32_t r = 1; r <= 30; ++r) {
+        t->table().go(r);
+        EXPECT_EQ(t->table().getMemo(4), "memo of record " + std::to_string(r));
     }
-    // Released within the wait: the open goes through.
-    std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        unlockMemoFile(*memo);
-    });
-    std::unique_ptr<IndexedTable> t;
-    EXPECT_NO_THROW(t = open());
-    writer.join();
-    ASSERT_TRUE(t);
-    t->table().go(3);
-    EXPECT_EQ(t->table().getMemo(4), "memo of record 3");
+    unlockMemoFile(*memo);
+    // Its own writes take the lock, then read the header.
+    t->table().go(2);
+    t->table().setMemo(4, "a longer text than the one the record had before");
+    t->table().commit();
+    EXPECT_EQ(t->table().getMemo(4), "a longer text than the one the record had before");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MandatoryLocks, ::testing::Values(IndexKind::Cdx, IndexKind::Nsx),

@@ -9,6 +9,7 @@
 
 #include "../io/temp_dir.h"
 #include "../support/run_program.h"
+#include "xbase/io/utf8_path.h"
 
 namespace xbase {
 namespace {
@@ -66,6 +67,24 @@ TEST_F(ToolPaths, IndexPathsAreRelativeToTheCurrentFolder) {
 
     // The bare name is looked for here, not beside the table.
     EXPECT_EQ(tool({"keys", "data/T.DBF", "--tag", "NAME", "--index", "X.CDX"}).status, 1);
+}
+
+// Names with Č, Š and Ž on the command line reach the files as they are, index included.
+TEST_F(ToolPaths, NamesWithCaronLettersOnTheCommandLine) {
+    std::filesystem::create_directories(dir_ / "data" / xbase::pathFromUtf8("Šifre Čž"));
+    const std::string table = "data/Šifre Čž/Računi.DBF";
+    ASSERT_EQ(tool({"create", table, "--kind", "cdx", "--fields", "fields.json"}).status, 0);
+    write("index.jsonl", R"({"op":"create-tag","index":"Računi.CDX","tag":"NAME","key":"NAME"})"
+                         "\n");
+    const ProgramRun made = tool({"apply", table, "index.jsonl"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const ProgramRun appended = tool({"apply", table, "append.jsonl"});
+    ASSERT_EQ(appended.status, 0) << appended.err;
+    EXPECT_TRUE(
+        std::filesystem::exists(dir_ / "data" / xbase::pathFromUtf8("Šifre Čž/Računi.CDX")));
+    const ProgramRun keys = tool({"keys", table, "--tag", "NAME"});
+    ASSERT_EQ(keys.status, 0) << keys.err;
+    EXPECT_NE(keys.out.find("[1,"), std::string::npos) << keys.out;
 }
 
 }  // namespace

@@ -133,8 +133,10 @@ class NativeFileSystem final : public FileSystem {
         if (mode == OpenMode::Exclusive)
             return file;
         file.reset();
-        const HANDLE handle = openHandle(place, name, mode, OPEN_ALWAYS, "cannot create");
-        return std::make_unique<WindowsFile>(name, handle, mode);
+        // A new file is there to be written, whatever the mode asked.
+        const OpenMode shared = OpenMode::ReadWrite;
+        const HANDLE handle = openHandle(place, name, shared, OPEN_ALWAYS, "cannot create");
+        return std::make_unique<WindowsFile>(name, handle, shared);
     }
 
     // The file system is blind to case already; what is added is the name of every part of
