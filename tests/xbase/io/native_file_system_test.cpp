@@ -129,6 +129,26 @@ TEST_F(NativeFileSystem, RefusedOpensSayWhoHoldsTheFile) {
     }
 }
 
+// Windows releases a lock only with exactly the offset and length it was taken with; a release
+// of part of a range, or of a range never taken, must leave what is held alone on every system.
+TEST_F(NativeFileSystem, LocksAreReleasedByExactlyTheRangeTaken) {
+    put("t.dbf", "");
+    auto ours = fs_.open(at("t.dbf"), OpenMode::ReadWrite);
+    auto other = fs_.open(at("t.dbf"), OpenMode::ReadWrite);
+    ASSERT_TRUE(ours->tryLock(100, 10, true));
+    ASSERT_TRUE(ours->tryLock(200, 1, false));
+    ours->unlock(100, 5);
+    ours->unlock(105, 10);
+    ours->unlock(199, 2);
+    EXPECT_FALSE(other->tryLock(102, 1, false));
+    EXPECT_FALSE(other->tryLock(109, 1, false));
+    EXPECT_FALSE(other->tryLock(200, 1, true));
+    ours->unlock(100, 10);
+    ours->unlock(200, 1);
+    EXPECT_TRUE(other->tryLock(100, 10, true));
+    EXPECT_TRUE(other->tryLock(200, 1, true));
+}
+
 // The journal's way with its own files: created under a temporary name, locked, renamed into
 // place while held, later removed.
 TEST_F(NativeFileSystem, AHolderRenamesAndRemovesItsOwnOpenFile) {

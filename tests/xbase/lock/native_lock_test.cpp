@@ -140,6 +140,41 @@ TEST_F(NativeLocks, TransactionThatReadThenWroteAnIndexLetsOthersWriteAfterIt) {
     b.unlockWrite();
 }
 
+// Locks are mandatory on Windows: bytes one handle holds locked cannot be read through
+// another. Every table, record and index lock lies beyond the data, so whatever one program
+// holds, another reads the header, the records and the index pages.
+TEST_F(NativeLocks, WhatOneHandleHoldsLeavesTheDataReadableThroughAnother) {
+    auto holder = open();
+    auto reader = open();
+    std::string data(64 * 1024, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>('a' + i % 26);
+    holder->writeAt(0, data.data(), data.size());
+    auto readsEverything = [&] {
+        std::string back(data.size(), '\0');
+        EXPECT_EQ(reader->readAt(0, back.data(), back.size()), back.size());
+        EXPECT_EQ(back, data);
+    };
+    for (const LockFamily family : {LockFamily::Cdx, LockFamily::Nsx}) {
+        for (const bool structural : {true, false}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(family)) + (structural ? "s" : "p"));
+            TableLocks table(*holder, family, structural, 97, 20, quick());
+            table.lockHeader();
+            ASSERT_TRUE(table.tryLockRecord(1));
+            ASSERT_TRUE(table.tryLockRecord(3000));
+            readsEverything();
+            table.unlockHeader();
+            ASSERT_TRUE(table.tryLockFile());
+            readsEverything();
+            table.unlockFile();
+            IndexLock index(*holder, family, quick());
+            index.lockWrite();
+            readsEverything();
+            index.unlockWrite();
+        }
+    }
+}
+
 TEST_F(NativeLocks, OverlappingRangesOfOneFileKeepEachOther) {
     auto ours = open();
     auto other = open();
