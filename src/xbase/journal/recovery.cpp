@@ -124,6 +124,12 @@ bool recover(FileSystem& fs, const std::filesystem::path& path) {
         restore(fs, path, *parsed);
         for (const auto& link : parsed->links)
             removeIfThere(fs, resolveName(folder, link));
+        // Spent before it is let go: another program may open it between our release and its
+        // removal, or the removal may fail (Windows refuses while another program holds the
+        // file), and it must not put the old bytes back over what was written since.
+        const std::string none(kJournalMagic.size(), '\0');
+        file->writeAt(0, none.data(), none.size());
+        file->sync();
     }
     file->unlock(kOwnerLockOffset, 1);
     file.reset();
