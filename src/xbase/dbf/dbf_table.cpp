@@ -7,6 +7,7 @@
 
 #include "xbase/error.h"
 #include "xbase/io/bytes.h"
+#include "xbase/io/utf8_path.h"
 #include "xbase/journal/recovery.h"
 #include "xbase/journal/transaction.h"
 
@@ -55,7 +56,7 @@ DbfTable::DbfTable(std::unique_ptr<File> file, const DbfOptions& options, FileSy
             throw Error(path_, "the table is encrypted and no password was given");
         cipher_.emplace(options_.password);
     }
-    alias_ = upperAscii(std::filesystem::path(path_).stem().string());
+    alias_ = upperAscii(utf8Of(pathFromUtf8(path_).stem()));
     for (const auto& f : header_.fields) {
         if (!writableType(f.type))
             writable_ = false;
@@ -89,10 +90,10 @@ void DbfTable::attachMemo() {
         }
         return;
     }
-    const auto wanted = memoPathFor(path_, *kind);
+    const auto wanted = memoPathFor(pathFromUtf8(path_), *kind);
     const auto found = fs_.find(wanted);
     if (!found)
-        throw Error(wanted.string(), "memo file not found");
+        throw Error(utf8Of(wanted), "memo file not found");
     memo_ = MemoFile::open(*kind, fs_.open(*found, options_.mode));
 }
 

@@ -13,6 +13,13 @@ namespace xbase {
 
 namespace {
 
+// A path as text to compare with another: normalized, with one kind of separator (Windows
+// takes both, and paths made by appending carry both).
+std::string comparable(const std::filesystem::path& path) {
+    const std::u8string text = path.lexically_normal().generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::string lowerAscii(std::string text) {
     for (char& c : text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -31,12 +38,12 @@ std::string upperAscii(std::string text) {
 // ".." or without, and ignoring case as finding a file does. Opening one file twice would give
 // two handles whose locks conflict within this one program.
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    const auto comparable = [](const std::filesystem::path& path) {
+    const auto text = [](const std::filesystem::path& path) {
         std::error_code failed;
         const std::filesystem::path full = std::filesystem::absolute(path, failed);
-        return utf8Of((failed ? path : full).lexically_normal());
+        return comparable(failed ? path : full);
     };
-    return sameNameIgnoringCase(comparable(a), comparable(b));
+    return sameNameIgnoringCase(text(a), text(b));
 }
 
 bool hasUpperLetter(std::string_view text) {

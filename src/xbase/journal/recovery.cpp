@@ -4,6 +4,7 @@
 
 #include "xbase/error.h"
 #include "xbase/io/case_blind.h"
+#include "xbase/io/utf8_path.h"
 #include "xbase/journal/journal_records.h"
 
 namespace xbase {
@@ -93,11 +94,12 @@ void putBack(const Journal& parsed, const std::vector<File*>& files, bool durabl
 
 std::string relativeName(const std::filesystem::path& folder, const std::filesystem::path& path) {
     const auto relative = path.lexically_relative(folder);
-    return relative.empty() ? path.generic_string() : relative.generic_string();
+    const std::u8string text = (relative.empty() ? path : relative).generic_u8string();
+    return std::string(text.begin(), text.end());
 }
 
 std::filesystem::path resolveName(const std::filesystem::path& folder, const std::string& name) {
-    const std::filesystem::path path(name);
+    const std::filesystem::path path = pathFromUtf8(name);
     return path.is_absolute() ? path : (folder / path).lexically_normal();
 }
 
@@ -122,6 +124,12 @@ bool recover(FileSystem& fs, const std::filesystem::path& path) {
         restore(fs, path, *parsed);
         for (const auto& link : parsed->links)
             removeIfThere(fs, resolveName(folder, link));
+        // Spent before it is let go: another program may open it between our release and its
+        // removal, or the removal may fail (Windows refuses while another program holds the
+        // file), and it must not put the old bytes back over what was written since.
+        const std::string none(kJournalMagic.size(), '\0');
+        file->writeAt(0, none.data(), none.size());
+        file->sync();
     }
     file->unlock(kOwnerLockOffset, 1);
     file.reset();
@@ -133,19 +141,19 @@ bool recover(FileSystem& fs, const std::filesystem::path& path) {
 
 void recoverJournals(FileSystem& fs, const std::filesystem::path& tablePath) {
     const auto folder = tablePath.parent_path();
-    const std::string prefix = tablePath.filename().string() + "-";
+    const std::string prefix = utf8Of(tablePath.filename()) + "-";
     const std::string_view extension = journal::kJournalExtension;
     for (const std::string& name : fs.list(folder.empty() ? "." : folder)) {
         const std::string_view n = name;
         if (n.size() > prefix.size() + extension.size() &&
             sameNameIgnoringCase(n.substr(0, prefix.size()), prefix) &&
             sameNameIgnoringCase(n.substr(n.size() - extension.size()), extension)) {
-            journal::recover(fs, folder / name);
+            journal::recover(fs, folder / pathFromUtf8(name));
         } else if (n.size() > prefix.size() + extension.size() + kUnborn.size() &&
                    sameNameIgnoringCase(n.substr(0, prefix.size()), prefix) &&
                    sameNameIgnoringCase(n.substr(n.size() - extension.size() - kUnborn.size()),
                                         std::string(extension) + std::string(kUnborn))) {
-            removeUnborn(fs, folder / name);
+            removeUnborn(fs, folder / pathFromUtf8(name));
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "xbase/error.h"
+#include "xbase/io/utf8_path.h"
 #include "xbase/journal/journal_records.h"
 #include "xbase/journal/recovery.h"
 
@@ -38,14 +39,17 @@ std::string randomId() {
 }
 
 std::filesystem::path withId(const std::filesystem::path& table, const std::string& id) {
-    return table.string() + "-" + id + std::string(journal::kJournalExtension);
+    std::filesystem::path path = table;
+    path += "-" + id + std::string(journal::kJournalExtension);
+    return path;
 }
 
 // Creates `path` holding `bytes`, locked by its owner, in one step for anybody who lists the
 // folder: written under a name recovery never looks at, then renamed into place.
 std::unique_ptr<File> createOwned(FileSystem& fs, const std::filesystem::path& path,
                                   const std::string& bytes, bool durable) {
-    const std::filesystem::path temporary = path.string() + ".new";
+    std::filesystem::path temporary = path;
+    temporary += ".new";
     // Another program's recovery removes a ".new" file that nobody holds, and may come upon ours
     // between its creation and our lock. It holds the lock while it removes the file, so once we
     // hold the lock the file is ours for good if it still has its name; else we start again.
@@ -137,7 +141,7 @@ void Transaction::attach(File& file, bool created, int order) {
         if (!writingOut_)
             writeOut();
     });
-    e.path = file.path();
+    e.path = pathFromUtf8(file.path());
     e.created = created;
     e.order = order;
     files_.push_back(std::move(e));

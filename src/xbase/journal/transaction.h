@@ -82,7 +82,7 @@ class Transaction {
   private:
     struct Enlisted {
         std::unique_ptr<FileOverlay> overlay;
-        std::string path;
+        std::filesystem::path path;
         bool created = false;
         int number = -1;  // its number in the journal, once its file record is there
         int order = 0;    // 0 tables, 1 memos, 2 indexes

@@ -20,13 +20,11 @@ class DbtMemo final : public MemoFile {
         blockSize_ = kBlockSize;
     }
 
-    void readHeader() {
+    void reload() override {
         std::string header(4, '\0');
         file().readExact(0, header.data(), header.size());
-        nextFree_ = bytes::getLe(header, 0, 4);
+        setNextFree(bytes::getLe(header, 0, 4));
     }
-
-    void reload() override { readHeader(); }
 
     std::string read(std::string_view reference) override {
         const auto block = referencedBlock(reference, file().path());
@@ -78,7 +76,10 @@ class DbtMemo final : public MemoFile {
 
 std::unique_ptr<MemoFile> openDbt(std::unique_ptr<File> file) {
     auto memo = std::make_unique<DbtMemo>(std::move(file));
-    memo->readHeader();
+    // Nothing of the header is needed to read (see MemoFile::nextFree_); a file too short to
+    // hold one is refused all the same.
+    if (memo->file().size() < 4)
+        throw CorruptionError(memo->file().path(), 0, "unexpected end of file");
     return memo;
 }
 

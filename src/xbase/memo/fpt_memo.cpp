@@ -18,21 +18,30 @@ class FptMemo final : public MemoFile {
   public:
     explicit FptMemo(std::unique_ptr<File> file) : MemoFile(MemoKind::Fpt, std::move(file)) {}
 
-    void readHeader() {
-        std::string header(8, '\0');
-        file().readExact(0, header.data(), header.size());
-        std::uint32_t size = bytes::getBe(header, 6, 2);
+    // The block size from bytes 4..7 of `header` (which starts at byte `from` of the file).
+    void takeBlockSize(const std::string& header, std::size_t from) {
+        std::uint32_t size = bytes::getBe(header, 6 - from, 2);
         if (size == 0) {
             // Some writers keep a 32-bit size at 4; only its low half is meaningful then.
-            size = bytes::getBe(header, 4, 4);
+            size = bytes::getBe(header, 4 - from, 4);
             if (size > 0xFFFF && (size & 0xFFFF) != 0)
                 size &= 0xFFFF;
         }
         setBlockSize(size, 6);
-        nextFree_ = bytes::getBe(header, 0, 4);
     }
 
-    void reload() override { readHeader(); }
+    void readBlockSize() {
+        std::string field(4, '\0');
+        file().readExact(4, field.data(), field.size());
+        takeBlockSize(field, 4);
+    }
+
+    void reload() override {
+        std::string header(8, '\0');
+        file().readExact(0, header.data(), header.size());
+        takeBlockSize(header, 0);
+        setNextFree(bytes::getBe(header, 0, 4));
+    }
 
     std::string read(std::string_view reference) override {
         const auto block = referencedBlock(reference, file().path());
@@ -111,7 +120,7 @@ class FptMemo final : public MemoFile {
 
 std::unique_ptr<MemoFile> openFpt(std::unique_ptr<File> file) {
     auto memo = std::make_unique<FptMemo>(std::move(file));
-    memo->readHeader();
+    memo->readBlockSize();
     return memo;
 }
 

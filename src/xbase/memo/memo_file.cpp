@@ -59,6 +59,8 @@ void MemoFile::lockForWrite(std::optional<MemoLockGuard>& lock) {
     if (sharedPolicy_) {
         lock.emplace(file(), *sharedPolicy_);
         reload();
+    } else if (!nextFreeRead_) {
+        reload();
     }
 }
 

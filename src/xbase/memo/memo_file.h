@@ -72,8 +72,13 @@ class MemoFile {
     // no writer uses those, and a new text would land gigabytes into the file.
     void setBlockSize(std::uint32_t size, std::uint64_t at);
     // In shared use, takes the memo lock into `lock` (waiting per the policy) and reads the
-    // header again under it; nothing in exclusive use.
+    // header again under it; in exclusive use reads the header before the first write.
     void lockForWrite(std::optional<MemoLockGuard>& lock);
+    // What the header's first four bytes say, as read by reload().
+    void setNextFree(std::uint32_t block) {
+        nextFree_ = block;
+        nextFreeRead_ = true;
+    }
     // The block a new text of `needed` blocks goes to: the file's end, whatever the header's
     // next free block says (a damaged one below the end would overwrite earlier texts, one far
     // above it would leave a hole or use up the block numbers), and never below `firstBlock`.
@@ -87,7 +92,12 @@ class MemoFile {
 
     std::optional<LockPolicy> sharedPolicy_;
     std::uint32_t blockSize_ = 0;
-    std::uint32_t nextFree_ = 0;  // as the header last read or written says
+    // As the header last read or written says. Only writers need it, and they read it: under
+    // the memo lock in shared use, before the first write in exclusive use. Opening reads the
+    // block size alone: another program holds byte 0 locked while it allocates (all through
+    // a transaction), and on Windows that lock keeps the byte from being read at all.
+    std::uint32_t nextFree_ = 0;
+    bool nextFreeRead_ = false;
 
   private:
     MemoKind kind_;

@@ -44,17 +44,26 @@ class SmtMemo final : public MemoFile {
   public:
     explicit SmtMemo(std::unique_ptr<File> file) : MemoFile(MemoKind::Smt, std::move(file)) {}
 
-    void readHeader() {
-        std::string header(8, '\0');
-        file().readExact(0, header.data(), header.size());
-        std::uint32_t size = bytes::getLe(header, 4, 4);
+    // The block size from bytes 4..7 of `header` (which starts at byte `from` of the file).
+    void takeBlockSize(const std::string& header, std::size_t from) {
+        std::uint32_t size = bytes::getLe(header, 4 - from, 4);
         if (size > 0x10000 && (size & 0xFFFF) != 0)
             size &= 0xFFFF;  // tolerance for writers that left garbage in the high half
         setBlockSize(size, 4);
-        nextFree_ = bytes::getLe(header, 0, 4);
     }
 
-    void reload() override { readHeader(); }
+    void readBlockSize() {
+        std::string field(4, '\0');
+        file().readExact(4, field.data(), field.size());
+        takeBlockSize(field, 4);
+    }
+
+    void reload() override {
+        std::string header(8, '\0');
+        file().readExact(0, header.data(), header.size());
+        takeBlockSize(header, 0);
+        setNextFree(bytes::getLe(header, 0, 4));
+    }
 
     std::string read(std::string_view reference) override {
         const auto ref = parse(reference, file().path());
@@ -111,7 +120,7 @@ class SmtMemo final : public MemoFile {
 
 std::unique_ptr<MemoFile> openSmt(std::unique_ptr<File> file) {
     auto memo = std::make_unique<SmtMemo>(std::move(file));
-    memo->readHeader();
+    memo->readBlockSize();
     return memo;
 }
 

@@ -5,6 +5,7 @@
 
 #include "xbase/error.h"
 #include "xbase/index/index_file.h"
+#include "xbase/io/utf8_path.h"
 #include "xbase/tool/verbs.h"
 
 namespace xbase::tool {
@@ -15,7 +16,7 @@ namespace {
 std::optional<IndexKind> kindOfIndexOption(const Args& args) {
     if (!args.has("index"))
         return std::nullopt;
-    std::string ext = std::filesystem::path(args.value("index")).extension().string();
+    std::string ext = args.pathValue("index").extension().string();
     for (char& c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == indexExtension(IndexKind::Nsx))
@@ -27,7 +28,7 @@ std::optional<IndexKind> kindOfIndexOption(const Args& args) {
 
 // SMT memo files belong to NSX tables, and so does a structural index that exists only as
 // .NSX; everything else is taken as the FoxPro kind.
-LockFamily probeFamily(const std::string& table, CodePage codePage) {
+LockFamily probeFamily(const std::filesystem::path& table, CodePage codePage) {
     DbfOptions options;
     options.codePage = codePage;
     options.mode = OpenMode::ReadOnly;
@@ -36,7 +37,7 @@ LockFamily probeFamily(const std::string& table, CodePage codePage) {
         return LockFamily::Nsx;
     if ((probe->header().flags() & 0x01) != 0) {
         FileSystem& fs = FileSystem::native();
-        const std::filesystem::path path = probe->path();
+        const std::filesystem::path path = pathFromUtf8(probe->path());
         const auto beside = [&](IndexKind kind) {
             return fs.find(
                 std::filesystem::path(path).replace_extension(std::string(indexExtension(kind))));
@@ -72,7 +73,15 @@ const std::string& Args::at(std::size_t i) const {
     return positional[i];
 }
 
-DbfOptions tableOptions(const Args& args, const std::string& table, OpenMode mode) {
+std::filesystem::path Args::pathValue(const std::string& name) const {
+    return pathFromUtf8(value(name));
+}
+
+std::filesystem::path Args::pathAt(std::size_t i) const {
+    return pathFromUtf8(at(i));
+}
+
+DbfOptions tableOptions(const Args& args, const std::filesystem::path& table, OpenMode mode) {
     DbfOptions o;
     o.codePage = args.has("oem") ? CodePage::Cp852 : CodePage::Cp1250;
     o.mode = args.has("exclusive") ? OpenMode::Exclusive : mode;

@@ -6,12 +6,12 @@
 namespace xbase::tool {
 
 std::filesystem::path indexOption(const Args& args) {
-    return std::filesystem::absolute(pathFromUtf8(args.value("index")));
+    return std::filesystem::absolute(args.pathValue("index"));
 }
 
 std::unique_ptr<IndexedTable> openIndexed(const Args& args, const DbfOptions& options,
                                           bool indexMayBeMissing) {
-    auto table = IndexedTable::open(args.at(0), options);
+    auto table = IndexedTable::open(args.pathAt(0), options);
     if (args.has("index") &&
         (!indexMayBeMissing || table->findIndexFile(indexOption(args)).has_value())) {
         table->openIndex(indexOption(args));
@@ -20,7 +20,7 @@ std::unique_ptr<IndexedTable> openIndexed(const Args& args, const DbfOptions& op
 }
 
 std::unique_ptr<IndexedTable> openIndexed(const Args& args, OpenMode mode) {
-    return openIndexed(args, tableOptions(args, args.at(0), mode));
+    return openIndexed(args, tableOptions(args, args.pathAt(0), mode));
 }
 
 Order& taggedOrder(IndexedTable& table, const Args& args) {
@@ -37,7 +37,7 @@ void createTagOp(IndexedTable& table, const Json& op) {
             throw Error(table.table().path(), std::string("create-tag needs \"") + member + "\"");
         }
     }
-    table.createTag(op["index"].get<std::string>(), op["tag"].get<std::string>(),
+    table.createTag(pathFromUtf8(op["index"].get<std::string>()), op["tag"].get<std::string>(),
                     op["key"].get<std::string>());
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "xbase/error.h"
+#include "xbase/io/utf8_path.h"
 #include "xbase/journal/transaction.h"
 #include "xbase/tool/index_args.h"
 #include "xbase/tool/json_values.h"
@@ -19,7 +20,7 @@ std::vector<Json> readOps(const std::string& path) {
     std::ifstream file;
     std::istream* in = &std::cin;
     if (path != "-") {
-        file.open(path);
+        file.open(pathFromUtf8(path));
         if (!file)
             throw Error(path, "cannot read the operations");
         in = &file;
@@ -94,18 +95,18 @@ bool createsIndexOption(const std::vector<Json>& ops, const Args& args, const Db
     if (!args.has("index"))
         return false;
     const IndexKind kind = options.family == LockFamily::Nsx ? IndexKind::Nsx : IndexKind::Cdx;
-    const std::filesystem::path folder = std::filesystem::absolute(args.at(0)).parent_path();
+    const std::filesystem::path folder = std::filesystem::absolute(args.pathAt(0)).parent_path();
     const std::string wanted = comparable(indexOption(args), kind);
     return std::any_of(ops.begin(), ops.end(), [&](const Json& op) {
         return op["op"] == "create-tag" && op.contains("index") && op["index"].is_string() &&
-               comparable(folder / op["index"].get<std::string>(), kind) == wanted;
+               comparable(folder / pathFromUtf8(op["index"].get<std::string>()), kind) == wanted;
     });
 }
 
 }  // namespace
 
 void apply(const Args& args, std::ostream& out) {
-    const std::string& path = args.at(0);
+    const std::filesystem::path path = args.pathAt(0);
     const std::vector<Json> ops = readOps(args.at(1));
     const bool packs =
         std::any_of(ops.begin(), ops.end(), [](const Json& op) { return op["op"] == "pack"; });
@@ -145,7 +146,7 @@ void apply(const Args& args, std::ostream& out) {
         } else if (name == "pack") {
             indexed->pack();
         } else {
-            throw Error(path, "unknown operation " + op["op"].dump());
+            throw Error(args.at(0), "unknown operation " + op["op"].dump());
         }
         table->commit();
         if (transaction && ++inBatch == batch) {

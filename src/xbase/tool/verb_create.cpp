@@ -7,14 +7,14 @@
 namespace xbase::tool {
 
 void create(const Args& args, std::ostream& out) {
-    const std::string& path = args.at(0);
+    const std::filesystem::path path = args.pathAt(0);
     const std::string& fieldsPath = args.value("fields");
     if (!args.has("kind"))
         throw UsageError("--kind is missing");
-    DbfOptions options = tableOptions(args, "", OpenMode::Exclusive);
+    DbfOptions options = tableOptions(args, {}, OpenMode::Exclusive);
     options.mode = OpenMode::Exclusive;
 
-    std::ifstream in(fieldsPath);
+    std::ifstream in(args.pathValue("fields"));
     if (!in)
         throw Error(fieldsPath, "cannot read the field list");
     Json list;
@@ -35,7 +35,7 @@ void create(const Args& args, std::ostream& out) {
     }
     auto table = DbfTable::create(path, fields, options);
     table->close();
-    out << path << "\n";
+    out << args.at(0) << "\n";
 }
 
 }  // namespace xbase::tool

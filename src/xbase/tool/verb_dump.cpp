@@ -4,9 +4,9 @@
 namespace xbase::tool {
 
 void dump(const Args& args, std::ostream& out) {
-    DbfOptions options = tableOptions(args, "", OpenMode::ReadOnly);
+    DbfOptions options = tableOptions(args, {}, OpenMode::ReadOnly);
     options.mode = OpenMode::ReadOnly;
-    auto table = DbfTable::open(args.at(0), options);
+    auto table = DbfTable::open(args.pathAt(0), options);
     table->setShowDeleted(true);
     for (table->goTop(); !table->eof(); table->skip()) {
         Json line;

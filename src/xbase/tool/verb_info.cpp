@@ -14,8 +14,8 @@ std::string hexByte(unsigned value) {
 }  // namespace
 
 void info(const Args& args, std::ostream& out) {
-    const std::string& path = args.at(0);
-    DbfOptions options = tableOptions(args, "", OpenMode::ReadOnly);
+    const std::filesystem::path path = args.pathAt(0);
+    DbfOptions options = tableOptions(args, {}, OpenMode::ReadOnly);
     options.mode = OpenMode::ReadOnly;
     auto table = DbfTable::open(path, options);
     const DbfHeader& h = table->header();

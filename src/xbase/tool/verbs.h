@@ -2,6 +2,7 @@
 // The verbs of xbase-tool. Each verb lives in its own file (verb_<name>.cpp) and is listed once
 // in the table of main.cpp; adding a verb needs nothing else.
 
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
@@ -21,6 +22,9 @@ struct Args {
     const std::string& value(const std::string& name) const;
     // Positional argument i; throws UsageError when it is missing.
     const std::string& at(std::size_t i) const;
+    // The same, read as a path (the command line is UTF-8 text).
+    std::filesystem::path pathValue(const std::string& name) const;
+    std::filesystem::path pathAt(std::size_t i) const;
 };
 
 // A wrong command line: main prints the verb's usage and exits with 2.
@@ -43,7 +47,7 @@ struct Verb {
 // from the table: SMT memo or a structural index present only as .NSX mean nsx), --exclusive,
 // --wait MS (how long a lock another program holds is waited for before the verb fails: record,
 // header, memo and index locks alike; 5000 unless given).
-DbfOptions tableOptions(const Args& args, const std::string& table, OpenMode mode);
+DbfOptions tableOptions(const Args& args, const std::filesystem::path& table, OpenMode mode);
 
 void info(const Args& args, std::ostream& out);
 void dump(const Args& args, std::ostream& out);

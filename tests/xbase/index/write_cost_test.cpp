@@ -17,7 +17,7 @@
 namespace xbase {
 namespace {
 
-// Counts writes and syncs per file name, over a MemoryFileSystem.
+// Counts writes and syncs per file name (with one kind of separator), over a MemoryFileSystem.
 struct CountingFileSystem {
     struct Counts {
         int writes = 0;
@@ -27,10 +27,12 @@ struct CountingFileSystem {
     MemoryFileSystem base;
     std::map<std::string, Counts> counts;
     ObservingFileSystem observed{base, [this](const FileEvent& e) {
+                                     const std::string name =
+                                         std::filesystem::path(e.path).generic_string();
                                      if (e.kind == FileEvent::Kind::Write)
-                                         ++counts[e.path].writes;
+                                         ++counts[name].writes;
                                      if (e.kind == FileEvent::Kind::Sync)
-                                         ++counts[e.path].syncs;
+                                         ++counts[name].syncs;
                                  }};
 };
 
@@ -43,7 +45,7 @@ class WriteCost : public ::testing::TestWithParam<IndexKind> {
         const auto index = t->structuralPath().filename();
         t->createTag(index, "CODE", "CODE");
         t->createTag(index, "NAMECODE", "UPPER(NAME)+CODE");
-        index_ = t->structuralPath().string();
+        index_ = t->structuralPath().generic_string();
     }
 
     DbfOptions options(OpenMode mode) {

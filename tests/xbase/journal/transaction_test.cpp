@@ -9,6 +9,7 @@
 #include "xbase/io/fault_file_system.h"
 #include "xbase/io/memory_file_system.h"
 #include "xbase/journal/journal_records.h"
+#include "xbase/journal/recovery.h"
 
 namespace xbase {
 namespace {
@@ -281,6 +282,53 @@ TEST_P(TransactionTest, OpeningRemovesJournalFilesTheirOwnerNeverNamed) {
     open(fs);
     EXPECT_FALSE(fs.find("/books/DOCS.DBF-0123456789abcdef.kvj.new"));
     EXPECT_TRUE(fs.find("/books/DOCS.DBF-fedcba9876543210.kvj.new"));
+}
+
+// A journal rolled back is spent before it is let go: when its removal fails (on Windows another
+// program may hold the file), opening the table again does not put the old bytes back over what
+// was written since.
+TEST_P(TransactionTest, ARolledBackJournalWhoseRemovalFailedIsNotRolledBackAgain) {
+    makeDocs(fs, "/books", kind(), 10);
+    {
+        FaultFileSystem faulty(fs);
+        auto t = open(faulty);
+        Transaction txn({t.get()}, {Durability::Power, 1});
+        txn.begin();
+        t->table().append();  // writes the header's record count
+        t->table().setText(1, "999999");
+        t->table().commit();
+        faulty.crashAfter(0);
+    }
+    std::string journal;
+    for (const auto& name : fs.list("/books")) {
+        if (name.ends_with(".kvj"))
+            journal = "/books/" + name;
+    }
+    ASSERT_FALSE(journal.empty());
+    // The removal is recovery's last write: count them on a copy, then fail that one.
+    std::uint64_t writes = 0;
+    {
+        MemoryFileSystem copy;
+        for (const auto& name : fs.list("/books"))
+            copy.setContents("/books/" + name, fs.contents("/books/" + name));
+        FaultFileSystem counting(copy);
+        counting.crashAfter(~std::uint64_t{0});
+        ASSERT_TRUE(journal::recover(counting, journal));
+        writes = counting.writeCount();
+    }
+    {
+        FaultFileSystem faulty(fs);
+        faulty.failWrite(writes);
+        EXPECT_THROW(journal::recover(faulty, journal), Error);
+    }
+    ASSERT_EQ(journals(), 1u);
+    // Another program writes the header meanwhile.
+    std::string table = fs.contents("/books/DOCS.DBF");
+    table[1] = static_cast<char>(table[1] + 1);
+    fs.setContents("/books/DOCS.DBF", table);
+    open(fs);
+    EXPECT_EQ(fs.contents("/books/DOCS.DBF"), table);
+    EXPECT_EQ(journals(), 0u);
 }
 
 // Another user of the shared table waits until the transaction ends, and then sees all of it.

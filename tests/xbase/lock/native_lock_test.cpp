@@ -1,6 +1,4 @@
 // Two open files of one table on the real file system, as two programs sharing the books.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include "xbase/error.h"
 #include "xbase/file.h"
 #include "xbase/file_overlay.h"
+#include "xbase/io/process.h"
 #include "xbase/lock/index_lock.h"
 #include "xbase/lock/table_locks.h"
 
@@ -20,7 +19,7 @@ class NativeLocks : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = std::filesystem::path(KVO_BINARY_DIR) / "test-tmp" /
-               ("native-locks-" + std::to_string(::getpid()));
+               ("native-locks-" + std::to_string(process::id()));
         std::filesystem::create_directories(dir_);
         FileSystem::native().create(dir_ / "RACN.DBF", OpenMode::ReadWrite);
     }
@@ -139,6 +138,41 @@ TEST_F(NativeLocks, TransactionThatReadThenWroteAnIndexLetsOthersWriteAfterIt) {
     }
     b.lockWrite();
     b.unlockWrite();
+}
+
+// Locks are mandatory on Windows: bytes one handle holds locked cannot be read through
+// another. Every table, record and index lock lies beyond the data, so whatever one program
+// holds, another reads the header, the records and the index pages.
+TEST_F(NativeLocks, WhatOneHandleHoldsLeavesTheDataReadableThroughAnother) {
+    auto holder = open();
+    auto reader = open();
+    std::string data(64 * 1024, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>('a' + i % 26);
+    holder->writeAt(0, data.data(), data.size());
+    auto readsEverything = [&] {
+        std::string back(data.size(), '\0');
+        EXPECT_EQ(reader->readAt(0, back.data(), back.size()), back.size());
+        EXPECT_EQ(back, data);
+    };
+    for (const LockFamily family : {LockFamily::Cdx, LockFamily::Nsx}) {
+        for (const bool structural : {true, false}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(family)) + (structural ? "s" : "p"));
+            TableLocks table(*holder, family, structural, 97, 20, quick());
+            table.lockHeader();
+            ASSERT_TRUE(table.tryLockRecord(1));
+            ASSERT_TRUE(table.tryLockRecord(3000));
+            readsEverything();
+            table.unlockHeader();
+            ASSERT_TRUE(table.tryLockFile());
+            readsEverything();
+            table.unlockFile();
+            IndexLock index(*holder, family, quick());
+            index.lockWrite();
+            readsEverything();
+            index.unlockWrite();
+        }
+    }
 }
 
 TEST_F(NativeLocks, OverlappingRangesOfOneFileKeepEachOther) {
