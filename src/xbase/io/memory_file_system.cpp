@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "xbase/error.h"
@@ -37,8 +38,9 @@ bool overlaps(std::uint64_t a, std::uint64_t alen, std::uint64_t b, std::uint64_
 
 class MemoryFile final : public File {
   public:
-    MemoryFile(std::string path, std::shared_ptr<Node> node, OpenMode mode)
-        : File(std::move(path)), node_(std::move(node)), mode_(mode) {}
+    MemoryFile(std::string path, std::shared_ptr<Node> node, OpenMode mode,
+               std::optional<BusyWait> mandatory)
+        : File(std::move(path)), node_(std::move(node)), mode_(mode), mandatory_(mandatory) {}
 
     ~MemoryFile() override {
         std::lock_guard guard(node_->mutex);
@@ -53,12 +55,14 @@ class MemoryFile final : public File {
     }
 
     std::size_t doReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-        std::lock_guard guard(node_->mutex);
-        const std::string& data = node_->data;
-        if (offset >= data.size())
-            return 0;
-        const std::size_t count = std::min<std::uint64_t>(n, data.size() - offset);
-        std::memcpy(buffer, data.data() + offset, count);
+        std::size_t count = 0;
+        whenFree(offset, n, false, "read", [&] {
+            const std::string& data = node_->data;
+            if (offset >= data.size())
+                return;
+            count = std::min<std::uint64_t>(n, data.size() - offset);
+            std::memcpy(buffer, data.data() + offset, count);
+        });
         return count;
     }
 
@@ -67,11 +71,12 @@ class MemoryFile final : public File {
             throw Error(path(), "write failed: the file is open for reading only");
         if (offset + n > (std::uint64_t{1} << 34))
             throw Error(path(), "write failed: beyond the size a memory file may have");
-        std::lock_guard guard(node_->mutex);
-        std::string& data = node_->data;
-        if (data.size() < offset + n)
-            data.resize(offset + n, '\0');
-        std::memcpy(data.data() + offset, bytes, n);
+        whenFree(offset, n, true, "write", [&] {
+            std::string& data = node_->data;
+            if (data.size() < offset + n)
+                data.resize(offset + n, '\0');
+            std::memcpy(data.data() + offset, bytes, n);
+        });
     }
 
     std::uint64_t doSize() override {
@@ -116,12 +121,41 @@ class MemoryFile final : public File {
     }
 
   private:
+    // Runs `access` under the node's mutex once no other File's lock keeps it from
+    // [offset, offset + n) (where locks are mandatory).
+    void whenFree(std::uint64_t offset, std::size_t n, bool writing, const char* what,
+                  const std::function<void()>& access) {
+        auto blocked = [&] {
+            return std::any_of(node_->locks.begin(), node_->locks.end(), [&](const Node::Range& r) {
+                return r.owner != this && (writing || r.exclusive) &&
+                       overlaps(r.offset, r.length, offset, n);
+            });
+        };
+        if (!mandatory_ || n == 0) {
+            std::lock_guard guard(node_->mutex);
+            access();
+            return;
+        }
+        const bool done = retryWhileBusy(*mandatory_, [&] {
+            std::lock_guard guard(node_->mutex);
+            if (blocked())
+                return false;
+            access();
+            return true;
+        });
+        if (!done) {
+            throw LockError(path(), std::string(what) + " failed at " + std::to_string(offset) +
+                                        ": the bytes are locked by another user");
+        }
+    }
+
     std::shared_ptr<Node> node_;
     OpenMode mode_;
+    std::optional<BusyWait> mandatory_;
 };
 
 std::unique_ptr<File> openNode(const std::string& name, const std::shared_ptr<Node>& node,
-                               OpenMode mode) {
+                               OpenMode mode, std::optional<BusyWait> mandatory) {
     std::lock_guard guard(node->mutex);
     if (mode == OpenMode::Exclusive) {
         if (node->exclusiveOpener || node->sharedOpeners > 0)
@@ -132,7 +166,7 @@ std::unique_ptr<File> openNode(const std::string& name, const std::shared_ptr<No
             throw Error(name, "cannot open: the file is in exclusive use by another user");
         ++node->sharedOpeners;
     }
-    return std::make_unique<MemoryFile>(name, node, mode);
+    return std::make_unique<MemoryFile>(name, node, mode, mandatory);
 }
 
 }  // namespace
@@ -149,7 +183,7 @@ std::unique_ptr<File> MemoryFileSystem::open(const std::filesystem::path& path, 
         std::lock_guard guard(mutex_);
         node = files_.at(key(*found));
     }
-    return openNode(found->string(), node, mode);
+    return openNode(found->string(), node, mode, mandatoryWait());
 }
 
 std::unique_ptr<File> MemoryFileSystem::create(const std::filesystem::path& given, OpenMode mode) {
@@ -170,7 +204,8 @@ std::unique_ptr<File> MemoryFileSystem::create(const std::filesystem::path& give
             throw Error(path.string(), "cannot create: the file is in use by another user");
         node->data.clear();
     }
-    return openNode(path.string(), node, mode == OpenMode::ReadOnly ? OpenMode::ReadWrite : mode);
+    return openNode(path.string(), node, mode == OpenMode::ReadOnly ? OpenMode::ReadWrite : mode,
+                    mandatoryWait());
 }
 
 std::optional<std::filesystem::path> MemoryFileSystem::find(const std::filesystem::path& path) {
@@ -211,6 +246,16 @@ std::vector<std::string> MemoryFileSystem::list(const std::filesystem::path& fol
 }
 
 void MemoryFileSystem::syncFolder(const std::filesystem::path&) {}
+
+void MemoryFileSystem::enforceLocksOnData(BusyWait wait) {
+    std::lock_guard guard(mutex_);
+    mandatory_ = wait;
+}
+
+std::optional<BusyWait> MemoryFileSystem::mandatoryWait() const {
+    std::lock_guard guard(mutex_);
+    return mandatory_;
+}
 
 void MemoryFileSystem::remove(const std::filesystem::path& path) {
     std::lock_guard guard(mutex_);

@@ -8,10 +8,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "xbase/file.h"
+#include "xbase/io/busy_wait.h"
 
 namespace xbase {
 
@@ -28,6 +30,11 @@ class MemoryFileSystem final : public FileSystem {
     std::vector<std::string> list(const std::filesystem::path& folder) override;
     void syncFolder(const std::filesystem::path& folder) override;
 
+    // Makes byte-range locks mandatory for the files opened from now on, as they are on
+    // Windows: a read of bytes another File holds exclusively, or a write of bytes another File
+    // holds at all, waits per `wait` for their release, then throws LockError.
+    void enforceLocksOnData(BusyWait wait);
+
     // Test access to whole files, by exact name. contents() throws xbase::Error when missing.
     void setContents(const std::filesystem::path& path, std::string bytes);
     std::string contents(const std::filesystem::path& path) const;
@@ -36,11 +43,13 @@ class MemoryFileSystem final : public FileSystem {
     struct Node;
 
   private:
+    std::optional<BusyWait> mandatoryWait() const;
     // REQUIRES: mutex_ is held.
     std::vector<std::string> namesIn(const std::filesystem::path& dir) const;
 
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Node>> files_;
+    std::optional<BusyWait> mandatory_;
 };
 
 }  // namespace xbase

@@ -2,12 +2,12 @@
 // text arrives, under the right record count.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <memory>
 #include <set>
 
 #include "../io/temp_dir.h"
+#include "../support/child_process.h"
 #include "xbase/dbf/dbf_table.h"
 #include "xbase/io/bytes.h"
 
@@ -36,6 +36,7 @@ int appendAll(const std::filesystem::path& path, int writer) {
 }
 
 TEST(SharedAppend, TwoProcessesAppendingAtOnceLoseNothing) {
+    XBASE_SKIP_WITHOUT_CHILD_PROCESSES();
     testing::TempDir dir("dbf-shared-append");
     const auto path = dir / "SHARED.DBF";
     {
@@ -43,19 +44,15 @@ TEST(SharedAppend, TwoProcessesAppendingAtOnceLoseNothing) {
         options.mode = OpenMode::Exclusive;
         DbfTable::create(path, {{"ID", 'N', 8, 0}, {"NOTE", 'M', 10, 0}}, options)->close();
     }
-    std::vector<pid_t> children;
+    std::vector<std::unique_ptr<testing::Child>> children;
     for (int writer = 1; writer <= 2; ++writer) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0)
-            ::_exit(appendAll(path, writer));
-        children.push_back(pid);
+        children.push_back(std::make_unique<testing::Child>([&path, writer](testing::Child&) {
+            if (appendAll(path, writer) != 0)
+                throw std::runtime_error("the writer failed");
+        }));
     }
-    for (const pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    for (const auto& child : children)
+        EXPECT_EQ(child->wait(), 0);
 
     DbfOptions options;
     options.mode = OpenMode::ReadOnly;

@@ -2,10 +2,10 @@
 // A fresh folder under the build tree for one test, removed afterwards. Names must be unique
 // among the folders alive at the same time in one process.
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
+
+#include "xbase/io/process.h"
 
 namespace xbase::testing {
 
@@ -13,7 +13,7 @@ class TempDir {
   public:
     explicit TempDir(const std::string& name) {
         path_ = std::filesystem::path(KVO_BINARY_DIR) / "test-tmp" /
-                (name + "-" + std::to_string(::getpid()));
+                (name + "-" + std::to_string(xbase::process::id()));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

@@ -111,6 +111,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& param) {
 class CrashTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CrashTest, KilledWriterLeavesATransactionBoundary) {
+    XBASE_SKIP_WITHOUT_CHILD_PROCESSES();
     killAndCheck(GetParam(), 3, 100);
 }
 
@@ -120,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrashTest, ::testing::ValuesIn(kCases), caseName
 class CrashLoopTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CrashLoopTest, KilledWriterLeavesATransactionBoundary) {
+    XBASE_SKIP_WITHOUT_CHILD_PROCESSES();
     killAndCheck(GetParam(), 60, 1000);
 }
 

@@ -44,6 +44,7 @@ void writer(const std::filesystem::path& table, IndexKind kind, char prefix) {
 class SharedWritersTest : public ::testing::TestWithParam<IndexKind> {};
 
 TEST_P(SharedWritersTest, TwoProcessesInTransactionsLoseAndDuplicateNothing) {
+    XBASE_SKIP_WITHOUT_CHILD_PROCESSES();
     ScratchFolder folder("shared-" + kindName(GetParam()));
     const auto table = makeDocs(FileSystem::native(), folder.path(), GetParam(), 5);
     {

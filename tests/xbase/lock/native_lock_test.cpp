@@ -1,6 +1,4 @@
 // Two open files of one table on the real file system, as two programs sharing the books.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include "xbase/error.h"
 #include "xbase/file.h"
 #include "xbase/file_overlay.h"
+#include "xbase/io/process.h"
 #include "xbase/lock/index_lock.h"
 #include "xbase/lock/table_locks.h"
 
@@ -20,7 +19,7 @@ class NativeLocks : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = std::filesystem::path(KVO_BINARY_DIR) / "test-tmp" /
-               ("native-locks-" + std::to_string(::getpid()));
+               ("native-locks-" + std::to_string(process::id()));
         std::filesystem::create_directories(dir_);
         FileSystem::native().create(dir_ / "RACN.DBF", OpenMode::ReadWrite);
     }

@@ -1,30 +1,19 @@
 // xbase-tool as a user runs it from a shell: paths on the command line are relative to the
 // current folder, and an --index file that does not exist stops the run unless an operation
 // creates it.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "../io/temp_dir.h"
+#include "../support/run_program.h"
 
 namespace xbase {
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::ProgramRun;
 
 class ToolPaths : public ::testing::Test {
   protected:
@@ -35,7 +24,8 @@ class ToolPaths : public ::testing::Test {
                               "\n");
         write("make-index.jsonl", R"({"op":"create-tag","index":"X.CDX","tag":"NAME","key":"NAME"})"
                                   "\n");
-        EXPECT_EQ(tool("create data/T.DBF --kind cdx --fields fields.json").status, 0);
+        EXPECT_EQ(tool({"create", "data/T.DBF", "--kind", "cdx", "--fields", "fields.json"}).status,
+                  0);
     }
 
     void write(const std::string& name, const std::string& text) {
@@ -43,15 +33,8 @@ class ToolPaths : public ::testing::Test {
     }
 
     // Runs xbase-tool with `arguments` in the test's folder.
-    ToolRun tool(const std::string& arguments) {
-        const std::string command = "cd '" + dir_.path().string() + "' && '" XBASE_TOOL "' " +
-                                    arguments + " >out.txt 2>err.txt";
-        const int raw = std::system(command.c_str());
-        ToolRun result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readFile(dir_ / "out.txt");
-        result.err = readFile(dir_ / "err.txt");
-        return result;
+    ProgramRun tool(const std::vector<std::string>& arguments) {
+        return testing::runProgram(XBASE_TOOL, arguments, dir_.path());
     }
 
     xbase::testing::TempDir dir_;
@@ -60,27 +43,29 @@ class ToolPaths : public ::testing::Test {
 TEST_F(ToolPaths, MissingIndexFileIsAnErrorAndNothingIsApplied) {
     for (const char* index : {"data/MISSING.CDX", "X.CDX"}) {
         SCOPED_TRACE(index);
-        const ToolRun run = tool(std::string("apply data/T.DBF append.jsonl --index ") + index);
+        const ProgramRun run = tool({"apply", "data/T.DBF", "append.jsonl", "--index", index});
         EXPECT_EQ(run.status, 1) << run.out;
         EXPECT_NE(run.err.find("not found"), std::string::npos) << run.err;
-        EXPECT_EQ(tool("dump data/T.DBF").out, "");
+        EXPECT_EQ(tool({"dump", "data/T.DBF"}).out, "");
     }
 }
 
 TEST_F(ToolPaths, IndexPathsAreRelativeToTheCurrentFolder) {
     // The operation names its file beside the table; --index names the same file from here.
-    const ToolRun made = tool("apply data/T.DBF make-index.jsonl --index data/X.CDX");
+    const ProgramRun made =
+        tool({"apply", "data/T.DBF", "make-index.jsonl", "--index", "data/X.CDX"});
     ASSERT_EQ(made.status, 0) << made.err;
     ASSERT_TRUE(std::filesystem::exists(dir_ / "data" / "X.CDX"));
 
-    const ToolRun appended = tool("apply data/T.DBF append.jsonl --index data/X.CDX");
+    const ProgramRun appended =
+        tool({"apply", "data/T.DBF", "append.jsonl", "--index", "data/X.CDX"});
     ASSERT_EQ(appended.status, 0) << appended.err;
-    const ToolRun keys = tool("keys data/T.DBF --tag NAME --index data/X.CDX");
+    const ProgramRun keys = tool({"keys", "data/T.DBF", "--tag", "NAME", "--index", "data/X.CDX"});
     ASSERT_EQ(keys.status, 0) << keys.err;
     EXPECT_NE(keys.out.find("[1,"), std::string::npos) << keys.out;
 
     // The bare name is looked for here, not beside the table.
-    EXPECT_EQ(tool("keys data/T.DBF --tag NAME --index X.CDX").status, 1);
+    EXPECT_EQ(tool({"keys", "data/T.DBF", "--tag", "NAME", "--index", "X.CDX"}).status, 1);
 }
 
 }  // namespace
