@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "batch/verbs.h"
+#include "xbase/io/process.h"
+#include "xbase/io/utf8_path.h"
 
 namespace {
 
@@ -32,11 +34,13 @@ constexpr const char* kUsage =
     "                 [--global-ini FILE]\n"
     "       kvo-batch --demo DIR\n";
 
+// The folder of the program's file: KVO.dbf lies beside it.
 std::filesystem::path programFolder(const char* argv0) {
-    std::error_code ec;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        self = std::filesystem::absolute(argv0, ec);
+    auto self = xbase::process::programFile();
+    if (self.empty()) {
+        std::error_code ec;
+        self = std::filesystem::absolute(xbase::pathFromUtf8(argv0), ec);
+    }
     return self.parent_path();
 }
 

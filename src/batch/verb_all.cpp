@@ -11,6 +11,7 @@
 #include "kvo/settings/ini_file.h"
 #include "xbase/codepage/codepage.h"
 #include "xbase/date.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo::batch {
 
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 enum class Waiting { Nothing, InFolder, OnServer };
 
 Waiting packageWaiting(const BatchSession& session, const std::string& folder) {
-    const fs::path companyDir = fs::path(session.env.dataRoot) / folder;
+    const fs::path companyDir = xbase::pathFromUtf8(session.env.dataRoot + folder);
     CompanySettings settings(derivedZipName(folder), xbase::Date::today().year());
     // The data root is named as the suite names it, in capitals: found case-blind.
     xbase::FileSystem& files = xbase::FileSystem::native();
@@ -35,11 +36,11 @@ Waiting packageWaiting(const BatchSession& session, const std::string& folder) {
         return Waiting::OnServer;
     const std::string name = settings.text("imezipa");
     std::error_code ec;
-    const fs::path izvor = settings.text("izvor");
+    const fs::path izvor = xbase::pathFromUtf8(settings.text("izvor"));
     if (name.empty() || !fs::is_directory(izvor, ec))
         return Waiting::Nothing;
     for (fs::directory_iterator it(izvor, ec), end; !ec && it != end; it.increment(ec)) {
-        if (xbase::upperUtf8(it->path().filename().string()) == xbase::upperUtf8(name) &&
+        if (xbase::upperUtf8(xbase::utf8Of(it->path().filename())) == xbase::upperUtf8(name) &&
             it->is_regular_file(ec))
             return Waiting::InFolder;
     }
@@ -85,9 +86,10 @@ int importAll(const Options& options, const fs::path& programFolder, std::ostrea
         one.verb = "import";
         one.values["company"] = folder;
         // Runs of two companies may fall in one second, whose stamp names the log files.
-        const fs::path logs = fs::path(options.value("log-dir").value_or(".")) / folder;
+        const fs::path logs = xbase::pathFromUtf8(options.value("log-dir").value_or(".")) /
+                              xbase::pathFromUtf8(folder);
         fs::create_directories(logs);
-        one.values["log-dir"] = logs.string();
+        one.values["log-dir"] = xbase::utf8Of(logs);
         // The run's own output is its log file; the console gets one line per company.
         std::ostringstream runOut, runErr;
         BatchSession session(runOut, runErr);

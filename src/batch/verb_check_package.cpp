@@ -5,6 +5,7 @@
 #include "kvo/app/routines.h"
 #include "kvo/store/company_load.h"
 #include "xbase/codepage/codepage.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo::batch {
 
@@ -25,7 +26,8 @@ bool loadCompanyReadOnly(BatchSession& session, xbase::Date today) {
     }
     ctx.businessYear = today.year();
     ctx.settings = CompanySettings(derivedZipName(trimBlanks(ctx.companyName)), today.year());
-    ctx.settings.load(IniFile(fs::path(ctx.companyDir) / std::string(kCompanySettingsFile)));
+    ctx.settings.load(
+        IniFile(xbase::pathFromUtf8(ctx.companyDir) / std::string(kCompanySettingsFile)));
     ctx.zipName = ctx.settings.text("imezipa");
     ctx.sourceDir = ctx.settings.text("izvor");
     session.data.setCompany(session.env.dataRoot, ctx.companyDir, ctx.indexKind);
@@ -49,9 +51,9 @@ int checkPackage(BatchSession& session, const Options& options, std::ostream& ou
         return 2;
     CompanyContext& ctx = session.company;
     if (const auto zip = options.value("zip")) {
-        const fs::path file = fs::absolute(*zip);
-        ctx.sourceDir = file.parent_path().string() + "/";
-        ctx.zipName = file.filename().string();
+        const fs::path file = fs::absolute(xbase::pathFromUtf8(*zip));
+        ctx.sourceDir = xbase::utf8Of(file.parent_path() / "");
+        ctx.zipName = xbase::utf8Of(file.filename());
         ctx.settings.set("FTPprenos", false);
     }
     ReadingPhaseRequest request;

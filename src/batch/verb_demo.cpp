@@ -1,5 +1,3 @@
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,10 +8,13 @@
 #include "books/books_builder.h"
 #include "books/package_archive.h"
 #include "kvo/acquisition/string_decoder.h"
+#include "kvo/app/routines.h"
 #include "kvo/settings/company_settings.h"
 #include "kvo/settings/global_settings.h"
 #include "kvo/settings/ini_file.h"
 #include "xbase/date.h"
+#include "xbase/io/process.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo::batch {
 
@@ -94,10 +95,10 @@ void addClientInvoice(books::PackageOptions& package) {
 
 int runDemo(const Options& options, const fs::path& programFolder, std::ostream& out,
             std::ostream& err) {
-    const fs::path dir = fs::absolute(options.verbArgument);
+    const fs::path dir = fs::absolute(xbase::pathFromUtf8(options.verbArgument));
     const fs::path area = dir / "area";
     if (fs::exists(area))
-        throw std::runtime_error(area.string() + " exists already: give a new folder");
+        throw std::runtime_error(xbase::utf8Of(area) + " exists already: give a new folder");
     fs::create_directories(dir / "tmp");
     fs::create_directories(dir / "logs");
 
@@ -125,8 +126,8 @@ int runDemo(const Options& options, const fs::path& programFolder, std::ostream&
         global.writeInt("Setup", "KodMnozitelj", secret.key.multiplier);
         global.writeInt("Setup", "KodPristevek", secret.key.addend);
     }
-    ::setenv("VESTRAN", area.string().c_str(), 1);
-    ::setenv("TMPDIR", (dir / "tmp").string().c_str(), 1);
+    xbase::process::setEnvironmentVariable("VESTRAN", xbase::utf8Of(area));
+    redirectTempdir(dir / "tmp");
 
     int worst = 0;
     for (const char* folder : kDemoCompanies) {
@@ -141,16 +142,16 @@ int runDemo(const Options& options, const fs::path& programFolder, std::ostream&
         out << "=== " << folder << " (" << (package.kind == IndexKind::Cdx ? "CDX" : "NSX")
             << ") ===" << std::endl;
         const Options run =
-            parseOptions({"--company", folder, "--area", area.string(), "--zip", zip.string(),
-                          "--global-ini", globalIni.string(), "--log-dir", (dir / "logs").string(),
-                          "--answers", answers.string()});
+            parseOptions({"--company", folder, "--area", xbase::utf8Of(area), "--zip",
+                          xbase::utf8Of(zip), "--global-ini", xbase::utf8Of(globalIni), "--log-dir",
+                          xbase::utf8Of(dir / "logs"), "--answers", xbase::utf8Of(answers)});
         BatchSession session(out, err);
         startSession(session, run, programFolder);
         if (session.env.endRequested)
             return 2;
         worst = std::max(worst, importCompany(session, run, out));
     }
-    out << "Demo area: " << area.string() << "\nLog files: " << (dir / "logs").string()
+    out << "Demo area: " << xbase::utf8Of(area) << "\nLog files: " << xbase::utf8Of(dir / "logs")
         << std::endl;
     return worst;
 }

@@ -10,6 +10,7 @@
 #include "kvo/settings/source_locations.h"
 #include "kvo/store/company_load.h"
 #include "xbase/codepage/codepage.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo::batch {
 
@@ -37,12 +38,12 @@ int importCompany(BatchSession& session, const Options& options, std::ostream& o
     selectCompany(session.env, xbase::upperUtf8(options.value("company").value_or("")), ctx);
     // Before the company load opens a table: that rolls back what a stopped run left. A dry run
     // works on a copy and leaves the earlier run's traces to the next real one.
-    const fs::path logFolder = options.value("log-dir").value_or(".");
+    const fs::path logFolder = xbase::pathFromUtf8(options.value("log-dir").value_or("."));
     std::optional<InterruptedRun> interrupted;
     if (!options.value("dry-run")) {
-        interrupted =
-            findInterruptedRun(xbase::FileSystem::native(), logFolder, trimBlanks(ctx.companyName),
-                               {fs::path(ctx.companyDir), fs::path(session.env.dataRoot)});
+        interrupted = findInterruptedRun(
+            xbase::FileSystem::native(), logFolder, trimBlanks(ctx.companyName),
+            {xbase::pathFromUtf8(ctx.companyDir), xbase::pathFromUtf8(session.env.dataRoot)});
     }
     std::optional<DryRunArea> dryRun;
     if (options.value("dry-run"))
@@ -50,9 +51,9 @@ int importCompany(BatchSession& session, const Options& options, std::ostream& o
     if (!loadCompany(session.env, ctx, session.data, session.ui, today))
         return 2;
     if (const auto zip = options.value("zip")) {
-        const fs::path file = fs::absolute(*zip);
-        ctx.sourceDir = file.parent_path().string() + "/";
-        ctx.zipName = file.filename().string();
+        const fs::path file = fs::absolute(xbase::pathFromUtf8(*zip));
+        ctx.sourceDir = xbase::utf8Of(file.parent_path() / "");
+        ctx.zipName = xbase::utf8Of(file.filename());
         ctx.settings.set("FTPprenos", false);
     }
     if (const auto answers = options.value("answers"))

@@ -9,6 +9,7 @@
 #include "kvo/store/full_text.h"
 #include "xbase/dbf/dbf_table.h"
 #include "xbase/fts/hsx_file.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo::books {
 
@@ -48,7 +49,8 @@ BuiltCompany buildCompany(const std::filesystem::path& dataRoot, const CompanyOp
     }
     checkCodes(options.omitTables, serviceTableCodes(), "omitTables");
     checkCodes(options.inDataRoot, {"POPA", "VSTR", "ORGE"}, "inDataRoot");
-    BuiltCompany company{dataRoot / options.folder, indexKindOfFolder(options.folder), {}};
+    BuiltCompany company{
+        dataRoot / xbase::pathFromUtf8(options.folder), indexKindOfFolder(options.folder), {}};
     std::filesystem::create_directories(company.folder);
 
     CompanyFacts facts = options.facts;

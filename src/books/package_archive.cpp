@@ -4,20 +4,22 @@
 
 #include <stdexcept>
 
+#include "xbase/io/utf8_path.h"
+
 namespace kvo::books {
 
 namespace fs = std::filesystem;
 
 void zipPackage(const fs::path& folder, const fs::path& zipPath, const std::string& password) {
     int code = 0;
-    zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* za = zip_open(xbase::utf8Of(zipPath).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (za == nullptr)
         throw std::runtime_error("cannot create " + zipPath.string());
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (!entry.is_regular_file())
             continue;
-        const std::string name = entry.path().filename().string();
-        zip_source_t* source = zip_source_file(za, entry.path().c_str(), 0, -1);
+        const std::string name = xbase::utf8Of(entry.path().filename());
+        zip_source_t* source = zip_source_file(za, xbase::utf8Of(entry.path()).c_str(), 0, -1);
         const zip_int64_t index =
             source == nullptr ? -1 : zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0 || zip_file_set_encryption(za, static_cast<zip_uint64_t>(index),
@@ -39,7 +41,7 @@ void zipPackage(const fs::path& folder, const fs::path& zipPath, const std::stri
 
 std::string zipMember(const fs::path& zipPath, const std::string& name) {
     int code = 0;
-    zip_t* za = zip_open(zipPath.c_str(), ZIP_RDONLY, &code);
+    zip_t* za = zip_open(xbase::utf8Of(zipPath).c_str(), ZIP_RDONLY, &code);
     if (za == nullptr)
         return {};
     std::string bytes;

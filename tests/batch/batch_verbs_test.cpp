@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -7,6 +6,8 @@
 
 #include "batch/verbs.h"
 #include "books/books_builder.h"
+#include "xbase/io/process.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo::batch {
 namespace {
@@ -22,9 +23,9 @@ class BatchVerbsTest : public ::testing::Test {
         fs::remove_all(root);
         books::buildDataRoot(root / "area1", {books::CompanyOptions{}});
         fs::create_directories(root / "area2" / "XYZ.O");
-        ::setenv("VESTRAN",
-                 (" " + (root / "area1").string() + " ;" + (root / "area2").string()).c_str(), 1);
-        ::unsetenv("TIRENA");
+        xbase::process::setEnvironmentVariable(
+            "VESTRAN", " " + xbase::utf8Of(root / "area1") + " ;" + xbase::utf8Of(root / "area2"));
+        xbase::process::setEnvironmentVariable("TIRENA", std::nullopt);
     }
     void TearDown() override { fs::remove_all(root); }
 

@@ -2,7 +2,6 @@
 // global settings with the encoded password; the company folder's bytes stay as they were.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "batch/verbs.h"
 #include "batch_test_support.h"
 #include "books/books_builder.h"
+#include "books/package_archive.h"
 #include "kvo/acquisition/string_decoder.h"
 #include "kvo/settings/ini_file.h"
 
@@ -47,7 +47,7 @@ class CheckPackageTest : public ::testing::TestWithParam<Case> {
   protected:
     void SetUp() override { root = test::prepareScratch("kvo-check-"); }
     void TearDown() override {
-        ::unsetenv("TMPDIR");
+        test::restoreTempdir();
         fs::remove_all(root);
     }
 
@@ -59,9 +59,7 @@ class CheckPackageTest : public ::testing::TestWithParam<Case> {
         const fs::path client = root / "client";
         books::buildClientPackage(client, options);
         const fs::path zip = root / "paket.zip";
-        std::string command = "cd '" + client.string() + "' && zip -q -X -P '" + c.password +
-                              "' '" + zip.string() + "' *";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        books::zipPackage(client, zip, c.password);
         return zip;
     }
 

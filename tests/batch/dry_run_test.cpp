@@ -70,7 +70,7 @@ TEST_P(DryRunTest, LeavesEveryFileOfTheAreaAndTheSettingsAsTheyWere) {
     EXPECT_NE(readFile(root / "logs" / names[0]).find("Kontrolni se\x9atevki prenosa\r\n"),
               std::string::npos);
     EXPECT_TRUE(fs::is_empty(root / "tmp") ||
-                !fs::exists(root / "tmp" / ("kvo-poskus-" + std::to_string(::getpid()))));
+                !fs::exists(root / "tmp" / ("kvo-poskus-" + std::to_string(xbase::process::id()))));
 
     // The company's first transfer still to come: the dry run did not take its place.
     EXPECT_EQ(table("RACN.DBF").size(), 0u);

@@ -38,7 +38,7 @@ class ImportAllTest : public ::testing::Test {
         fs::create_directories(root / "in" / "NIC24.P");
     }
     void TearDown() override {
-        ::unsetenv("TMPDIR");
+        test::restoreTempdir();
         if (!::testing::Test::HasFailure())
             fs::remove_all(root);
     }

@@ -4,7 +4,6 @@
 // file, the log files and xbase-tool verify.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -43,16 +42,16 @@ class ImportTest : public ::testing::TestWithParam<const char*> {
     void SetUp() override {
         root = test::prepareScratch("kvo-import-");
         fs::create_directories(root / "logs");
-        ::unsetenv("DEBUG");
+        xbase::process::setEnvironmentVariable("DEBUG", std::nullopt);
     }
     void TearDown() override {
-        ::unsetenv("TMPDIR");
+        restoreTempdir();
         if (!::testing::Test::HasFailure())
             fs::remove_all(root);
     }
 
     const char* folder() const { return GetParam(); }
-    fs::path company() const { return root / "area" / folder(); }
+    fs::path company() const { return root / "area" / xbase::pathFromUtf8(folder()); }
     IndexKind kind() const { return books::indexKindOfFolder(folder()); }
 
     void buildBooks(books::CompanyOptions options = {}) {
@@ -73,8 +72,8 @@ class ImportTest : public ::testing::TestWithParam<const char*> {
     int run(std::vector<std::string> args) {
         out.str("");
         err.str("");
-        args.insert(args.end(), {"--global-ini", (root / "KVO.dbf").string(), "--log-dir",
-                                 (root / "logs").string()});
+        args.insert(args.end(), {"--global-ini", xbase::utf8Of(root / "KVO.dbf"), "--log-dir",
+                                 xbase::utf8Of(root / "logs")});
         const Options options = parseOptions(args);
         BatchSession session(out, err);
         startSession(session, options, root);
@@ -82,7 +81,7 @@ class ImportTest : public ::testing::TestWithParam<const char*> {
     }
 
     int import(const fs::path& zip, std::vector<std::string> more = {}) {
-        std::vector<std::string> args{"--company", folder(), "--zip", zip.string()};
+        std::vector<std::string> args{"--company", folder(), "--zip", xbase::utf8Of(zip)};
         args.insert(args.end(), more.begin(), more.end());
         return run(args);
     }
@@ -113,11 +112,13 @@ class ImportTest : public ::testing::TestWithParam<const char*> {
     // xbase-tool verify of one table of the company with its suite index file.
     void verifyIndex(const std::string& dbf, const std::string& index, bool oem = true) {
         const std::string ext = kind() == IndexKind::Cdx ? "cdx" : "nsx";
-        const std::string tool = std::string(KVO_BINARY_DIR) + "/src/xbase/tool/xbase-tool";
-        const std::string command = "'" + tool + "' verify '" + (company() / dbf).string() +
-                                    "' --index '" + (company() / index).string() + "." + ext +
-                                    "' --kind " + ext + (oem ? " --oem" : "") + " > /dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::vector<std::string> args{"verify",  xbase::utf8Of(company() / dbf),
+                                      "--index", xbase::utf8Of(company() / index) + "." + ext,
+                                      "--kind",  ext};
+        if (oem)
+            args.push_back("--oem");
+        EXPECT_EQ(runProgram(buildProgram(KVO_BINARY_DIR, "src/xbase/tool/xbase-tool"), args), 0)
+            << dbf << " " << index;
     }
     // The index files the issued invoices write.
     void verifyIndexes() {
@@ -142,13 +143,13 @@ class ImportTest : public ::testing::TestWithParam<const char*> {
     std::string writeAnswers(const std::string& text) {
         const fs::path file = root / "answers.txt";
         std::ofstream(file) << text;
-        return file.string();
+        return xbase::utf8Of(file);
     }
 
     fs::path newestErrorLog() {
         fs::path newest;
         for (const auto& e : fs::directory_iterator(root / "logs")) {
-            const std::string name = e.path().filename().string();
+            const std::string name = xbase::utf8Of(e.path().filename());
             if (name.rfind("PRENOS_NAPAKE_", 0) == 0 && e.path() > newest)
                 newest = e.path();
         }

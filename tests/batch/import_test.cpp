@@ -352,9 +352,11 @@ TEST_P(ImportTest, AMissingPackageStopsTheReadingWithoutLogFiles) {
 
 TEST_P(ImportTest, DebugShowsTheCheckpoints) {
     buildBooks();
-    ::setenv("DEBUG", "1", 1);
-    const int status = import(zipPackage());
-    ::unsetenv("DEBUG");
+    int status = 0;
+    {
+        const test::ScopedVariable debug("DEBUG", "1");
+        status = import(zipPackage());
+    }
     EXPECT_LE(status, 1);
     const std::string shown = err.str();
     const auto at = [&](const char* text) { return shown.find(std::string(text) + "\n"); };

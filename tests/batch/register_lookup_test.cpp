@@ -3,7 +3,6 @@
 // "not found" with one warning line in the run log with a wrong one.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +12,8 @@
 #include "batch/verbs.h"
 #include "kvo/acquisition/string_decoder.h"
 #include "kvo/settings/ini_file.h"
+#include "xbase/io/process.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo::batch {
 namespace {
@@ -37,11 +38,11 @@ class RegisterLookupTest : public ::testing::Test {
             fs::copy_file(fixture / name, root / "tirena" / name);
             fs::permissions(root / "tirena" / name, fs::perms::owner_write, fs::perm_options::add);
         }
-        ::setenv("VESTRAN", (root / "area").string().c_str(), 1);
-        ::setenv("TIRENA", (root / "tirena").string().c_str(), 1);
+        xbase::process::setEnvironmentVariable("VESTRAN", xbase::utf8Of(root / "area"));
+        xbase::process::setEnvironmentVariable("TIRENA", xbase::utf8Of(root / "tirena"));
     }
     void TearDown() override {
-        ::unsetenv("TIRENA");
+        xbase::process::setEnvironmentVariable("TIRENA", std::nullopt);
         fs::remove_all(root);
     }
 

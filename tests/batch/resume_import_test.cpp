@@ -1,13 +1,8 @@
-// A transfer killed from outside (SIGKILL at a random moment) and then run again with the same
-// package leaves the books as one uninterrupted transfer does: every record (deletion marks
-// included), every index key and every full-text entry the same, every index verified, no file
-// left over. The package
-// carries every kind of document, enough of them that the kills land inside the adding phase.
-// The fast tier kills a few times per index kind; the long tier 200 times.
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// A transfer killed from outside (at a random moment, no handler of it running) and then run again
+// with the same package leaves the books as one uninterrupted transfer does: every record (deletion
+// marks included), every index key and every full-text entry the same, every index verified, no
+// file left over. The package carries every kind of document, enough of them that the kills land
+// inside the adding phase. The fast tier kills a few times per index kind; the long tier 200 times.
 
 #include <chrono>
 #include <cstdio>
@@ -185,40 +180,17 @@ class ResumeTest : public ImportTest {
     // kvo-batch on the package as its own process; killed after `killAfter` when given.
     // Returns the exit code, -1 when killed.
     int runProcess(std::optional<std::chrono::microseconds> killAfter = std::nullopt) {
-        const std::string program = std::string(KVO_BINARY_DIR) + "/src/batch/kvo-batch";
-        std::vector<std::string> args{program,
-                                      "--company",
-                                      folder(),
-                                      "--area",
-                                      (root / "area").string(),
-                                      "--zip",
-                                      zip.string(),
-                                      "--answers",
-                                      answers,
-                                      "--global-ini",
-                                      (root / "KVO.dbf").string(),
-                                      "--log-dir",
-                                      (root / "logs").string()};
-        const std::string output = (root / "output.txt").string();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            std::FILE* sink = std::freopen(output.c_str(), "a", stdout);
-            (void)sink;
-            ::dup2(::fileno(stdout), 2);
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
+        ChildProcess child(
+            buildProgram(KVO_BINARY_DIR, "src/batch/kvo-batch"),
+            {"--company", folder(), "--area", xbase::utf8Of(root / "area"), "--zip",
+             xbase::utf8Of(zip), "--answers", answers, "--global-ini",
+             xbase::utf8Of(root / "KVO.dbf"), "--log-dir", xbase::utf8Of(root / "logs")},
+            {root / "output.txt", true});
         if (killAfter) {
             std::this_thread::sleep_for(*killAfter);
-            ::kill(pid, SIGKILL);
+            child.kill();
         }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return child.wait();
     }
 
     std::vector<fs::path> logFiles(const std::string& ending) {

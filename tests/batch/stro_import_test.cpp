@@ -451,9 +451,11 @@ TEST_P(StroImportTest, TheSelectionLimitsNumbersAndCancellingAddsNothing) {
 
 TEST_P(StroImportTest, DebugShowsTheCheckpointsInOrder) {
     buildBooks();
-    ::setenv("DEBUG", "1", 1);
-    const int status = import(zipPackage());
-    ::unsetenv("DEBUG");
+    int status = 0;
+    {
+        const test::ScopedVariable debug("DEBUG", "1");
+        status = import(zipPackage());
+    }
     EXPECT_EQ(status, 0);
     const std::string shown = err.str();
     std::size_t at = shown.find("STRO 2\n");

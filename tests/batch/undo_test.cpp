@@ -3,11 +3,6 @@
 // it did the first time; an undo that would overwrite another user's change refuses and
 // changes nothing; "last" takes transfers back newest first.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <regex>
 
 #include "import_fixture.h"
@@ -93,47 +88,20 @@ class UndoTest : public ImportTest {
     // kvo-batch as a process of its own, killed from outside (SIGKILL) as soon as it shows the
     // debug checkpoint `checkpoint`; where exactly it dies is up to the scheduler.
     void importKilledAt(const fs::path& zip, const std::string& checkpoint) {
-        const std::string binary = std::string(KVO_BINARY_DIR) + "/src/batch/kvo-batch";
+        const fs::path binary = test::buildProgram(KVO_BINARY_DIR, "src/batch/kvo-batch");
         ASSERT_TRUE(fs::exists(binary)) << binary;
-        std::vector<std::string> args{binary,
-                                      "--company",
-                                      folder(),
-                                      "--zip",
-                                      zip.string(),
-                                      "--global-ini",
-                                      (root / "KVO.dbf").string(),
-                                      "--log-dir",
-                                      (root / "logs").string()};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int messages[2];
-        ASSERT_EQ(::pipe(messages), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::dup2(messages[1], 2);
-            ::close(messages[0]);
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 1);
-            ::setenv("DEBUG", "1", 1);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(messages[1]);
-        std::string seen;
-        char buffer[512];
-        while (seen.find(checkpoint + "\n") == std::string::npos) {
-            const ssize_t n = ::read(messages[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            seen.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ::close(messages[0]);
+        // The checkpoints are shown on standard error with DEBUG set.
+        const test::ScopedVariable debug("DEBUG", "1");
+        test::ChildStreams streams;
+        streams.errorToPipe = true;
+        test::ChildProcess child(
+            binary,
+            {"--company", folder(), "--zip", xbase::utf8Of(zip), "--global-ini",
+             xbase::utf8Of(root / "KVO.dbf"), "--log-dir", xbase::utf8Of(root / "logs")},
+            streams);
+        const std::string seen = child.readErrorUntil(checkpoint);
+        child.kill();
+        child.wait();
         EXPECT_NE(seen.find(checkpoint), std::string::npos) << seen;
     }
 

@@ -1,8 +1,9 @@
 # Download tests against loopback FTP, HTTPS and HTTP servers. The fixture kvo_net_servers starts
 # them once before the first test that needs them and stops them after the last, also when
-# tests fail. Labels: "fast" (part of every run) and "net".
+# tests fail. Labels: "fast" (part of every run) and "net". The servers are Linux programs
+# started by a shell script, so a Windows build leaves these tests out.
 file(GLOB acq_net_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/kvo/acquisition/net/*.cpp)
-if(acq_net_sources)
+if(acq_net_sources AND NOT WIN32)
   add_executable(test_kvo_acquisition_net ${acq_net_sources}
     ${CMAKE_CURRENT_SOURCE_DIR}/kvo/acquisition/zip_fixtures.cpp)
   target_include_directories(test_kvo_acquisition_net PRIVATE

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kvo/acquisition/zip_archive.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo {
 namespace {
@@ -17,7 +18,7 @@ constexpr std::size_t kChunk = std::size_t{1} << 20;
 class OutputFile {
   public:
     explicit OutputFile(std::filesystem::path path) : path_(std::move(path)) {
-        file_ = std::fopen(path_.c_str(), "wb");
+        file_ = std::fopen(xbase::utf8Of(path_).c_str(), "wb");
         if (file_ == nullptr)
             fail("cannot create file");
     }

@@ -9,6 +9,7 @@
 #include "kvo/acquisition/curl_easy.h"
 #include "kvo/acquisition/ftp_listing.h"
 #include "kvo/acquisition/ftp_session.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo {
 namespace {
@@ -31,7 +32,7 @@ std::optional<long> parsePort(const std::string& text) {
 class LocalTarget {
   public:
     explicit LocalTarget(const std::filesystem::path& path)
-        : file_(std::fopen(path.c_str(), "wb")) {
+        : file_(std::fopen(xbase::utf8Of(path).c_str(), "wb")) {
         if (file_ == nullptr)
             throw FtpError("cannot create " + path.string() + ": " + std::strerror(errno));
     }

@@ -1,6 +1,7 @@
 #include "kvo/acquisition/package_retrieval.h"
 
 #include "kvo/acquisition/package_unpacker.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo {
 namespace {
@@ -26,12 +27,12 @@ std::optional<std::filesystem::path> findArchive(const PackageLocation& at) {
     if (at.imezipa.empty())
         return std::nullopt;
     std::error_code ec;
-    const std::filesystem::path exact = at.izvor / at.imezipa;
+    const std::filesystem::path exact = at.izvor / xbase::pathFromUtf8(at.imezipa);
     if (std::filesystem::is_regular_file(exact, ec))
         return exact;
     for (std::filesystem::directory_iterator it(at.izvor, ec), end; !ec && it != end;
          it.increment(ec)) {
-        if (sameIgnoringAsciiCase(it->path().filename().string(), at.imezipa) &&
+        if (sameIgnoringAsciiCase(xbase::utf8Of(it->path().filename()), at.imezipa) &&
             it->is_regular_file(ec))
             return it->path();
     }
@@ -65,7 +66,7 @@ RetrievalResult retrievePackage(const RetrievalInput& input, Ui& ui,
         ui.showRunLog();
         result.location.imezipa = input.baseName + ".ZIP";
         const DownloadRequest request{input.serviceTaxNumber, input.baseName,
-                                      input.tempDir / result.location.imezipa};
+                                      input.tempDir / xbase::pathFromUtf8(result.location.imezipa)};
         if (download(request))
             result.location.izvor = input.tempDir;
     } else if (!findArchive(result.location)) {

@@ -5,6 +5,7 @@
 #include "kvo/app/routines.h"
 #include "kvo/ui/ui.h"
 #include "xbase/error.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo {
 
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 RetrievalInput retrievalInputOf(const CompanyContext& company, const ReadingPhaseRequest& request,
                                 const std::string& transferMark) {
     RetrievalInput input;
-    input.location = {fs::path(company.sourceDir), company.zipName};
+    input.location = {xbase::pathFromUtf8(company.sourceDir), company.zipName};
     input.ftpPrenos = company.settings.flag("FTPprenos");
     input.serviceTaxNumber = request.global.dsServisa;
     input.baseName = company.firma.taxNumber + transferMark;
@@ -32,7 +33,7 @@ bool obtainPackage(CompanyContext& company, const ReadingPhaseRequest& request,
                    const std::string& transferMark, IniFile& companyFile, Ui& ui) {
     RetrievalInput input = retrievalInputOf(company, request, transferMark);
     input.remember = [&company, &companyFile](const PackageLocation& at) {
-        storeArchiveLocation(at.izvor.string(), at.imezipa, company.settings, companyFile);
+        storeArchiveLocation(xbase::utf8Of(at.izvor), at.imezipa, company.settings, companyFile);
     };
     PackageDownloader download = request.download;
     if (!download) {
@@ -42,7 +43,7 @@ bool obtainPackage(CompanyContext& company, const ReadingPhaseRequest& request,
         };
     }
     const RetrievalResult result = retrievePackage(input, ui, download);
-    company.sourceDir = withTrailingSeparator(result.location.izvor.string());
+    company.sourceDir = withTrailingSeparator(xbase::utf8Of(result.location.izvor));
     company.zipName = result.location.imezipa;
     return result.found && result.unpacked;
 }
@@ -106,7 +107,7 @@ void writeRunHeader(const std::string& companyFolder, const std::string& transfe
 }
 
 fs::path unpackFolderOf(const fs::path& tempDir, const std::string& companyName) {
-    return tempDir / trimBlanks(companyName);
+    return tempDir / xbase::pathFromUtf8(trimBlanks(companyName));
 }
 
 ReadingPhaseResult runReadingPhase(CompanyContext& company, const ReadingPhaseRequest& request,
@@ -114,7 +115,8 @@ ReadingPhaseResult runReadingPhase(CompanyContext& company, const ReadingPhaseRe
     ReadingPhaseResult out;
     out.kinds = kindSwitchesOf(company.settings);
     try {
-        IniFile companyFile(fs, fs::path(company.companyDir) / std::string(kCompanySettingsFile));
+        IniFile companyFile(
+            fs, xbase::pathFromUtf8(company.companyDir) / std::string(kCompanySettingsFile));
         out.location = chooseRunLocation(company.settings, companyFile, ui);
         const std::string& mark = out.location.choice.id;
         writeRunHeader(trimBlanks(company.companyName), mark, request.today, request.time, ui);

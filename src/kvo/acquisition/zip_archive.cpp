@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "xbase/io/utf8_path.h"
+
 namespace kvo {
 namespace {
 
@@ -36,7 +38,7 @@ ArchiveDamaged::ArchiveDamaged(const std::filesystem::path& archive, const std::
 
 ZipArchive ZipArchive::open(const std::filesystem::path& file) {
     int code = 0;
-    zip_t* handle = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* handle = zip_open(xbase::utf8Of(file).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (handle == nullptr)
         throw ArchiveDamaged(file, "", "cannot open as a ZIP archive: " + libzipMessage(code));
     return ZipArchive(file, handle);

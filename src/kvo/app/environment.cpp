@@ -5,6 +5,7 @@
 #include "kvo/ui/ui.h"
 #include "xbase/codepage/codepage.h"
 #include "xbase/file.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo {
 
@@ -46,7 +47,7 @@ std::vector<std::string> areaEntries(std::string_view areaList) {
 }
 
 std::filesystem::path resolvePath(std::string_view text) {
-    std::filesystem::path path{std::string(text)};
+    std::filesystem::path path = xbase::pathFromUtf8(text);
     if (const auto found = xbase::FileSystem::native().find(path))
         return *found;
     return path;

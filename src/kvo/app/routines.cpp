@@ -4,10 +4,11 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include "xbase/codepage/codepage.h"
+#include "xbase/io/process.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo {
 
@@ -82,7 +83,7 @@ std::vector<std::string> seznamfirm(const std::filesystem::path& dataRoot) {
         std::error_code typeError;
         if (!it->is_directory(typeError))
             continue;
-        const std::string name = it->path().filename().string();
+        const std::string name = xbase::utf8Of(it->path().filename());
         if (name.empty() || name.front() == '.')
             continue;
         const auto dot = name.rfind('.');
@@ -116,15 +117,13 @@ std::string trenutnicas() {
     return buf;
 }
 
-std::filesystem::path tempdir() {
-    std::error_code ec;
-    auto path = std::filesystem::temp_directory_path(ec);
-    return ec ? std::filesystem::path("/tmp") : path;
+void redirectTempdir(const std::filesystem::path& folder) {
+    for (const std::string& name : tempdirVariables())
+        xbase::process::setEnvironmentVariable(name, xbase::utf8Of(folder));
 }
 
 std::string envvar(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
+    return xbase::process::environmentVariable(name).value_or(std::string());
 }
 
 std::string trimBlanks(std::string_view text) {

@@ -34,7 +34,13 @@ int letodatuma(xbase::Date date);
 std::string trenutnicas();
 // The user's temporary folder as the system reports it.
 std::filesystem::path tempdir();
-// The value of an environment variable, empty when it is not set.
+// The environment variables the system takes the temporary folder from, in the order it reads
+// them: TMPDIR on POSIX; TMP, then TEMP on Windows.
+std::vector<std::string> tempdirVariables();
+// Points tempdir() of this process, and of the programs it starts, at `folder` by setting every
+// one of tempdirVariables().
+void redirectTempdir(const std::filesystem::path& folder);
+// The value of an environment variable as UTF-8, empty when it is not set.
 std::string envvar(const char* name);
 
 // The text without blanks (spaces) at either end, as fixed-width field values are compared.

@@ -1,12 +1,12 @@
 #include "kvo/import/dry_run_area.h"
 
-#include <unistd.h>
-
 #include "kvo/app/environment.h"
 #include "kvo/app/routines.h"
 #include "kvo/store/company_load.h"
 #include "kvo/store/fields.h"
 #include "xbase/codepage/codepage.h"
+#include "xbase/io/process.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo {
 
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 fs::path tableIn(const std::string& folder, const std::string& file) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(resolvePath(folder), ec)) {
-        if (e.is_regular_file() && xbase::upperUtf8(e.path().filename().string()) == file)
+        if (e.is_regular_file() && xbase::upperUtf8(xbase::utf8Of(e.path().filename())) == file)
             return e.path();
     }
     return {};
@@ -66,9 +66,9 @@ DryRunArea::DryRunArea(Session& session)
     // The area's names are upper-cased; the files keep their own case.
     const fs::path root = resolvePath(session.env.dataRoot);
     const fs::path company = resolvePath(session.company.companyDir);
-    const std::string folder =
+    const fs::path folder =
         company.filename().empty() ? company.parent_path().filename() : company.filename();
-    scratch_ = session.env.tempDir / ("kvo-poskus-" + std::to_string(::getpid()));
+    scratch_ = session.env.tempDir / ("kvo-poskus-" + std::to_string(xbase::process::id()));
     fs::remove_all(scratch_);
     const fs::path area = scratch_ / "area";
     fs::create_directories(area);
@@ -79,7 +79,7 @@ DryRunArea::DryRunArea(Session& session)
     if (fs::is_directory(company))
         fs::copy(company, area / folder, fs::copy_options::recursive);
 
-    session.env.dataRoot = area.string() + "/";
+    session.env.dataRoot = xbase::utf8Of(area / "");
     selectCompany(session.env, companyName_, session.company);
     if (!session.company.popaDir.empty())
         partners_ = tableIn(session.company.popaDir, "POPA.DBF");

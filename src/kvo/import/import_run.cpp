@@ -20,6 +20,7 @@
 #include "kvo/store/fields.h"
 #include "xbase/codepage/codepage.h"
 #include "xbase/error.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo {
 
@@ -82,7 +83,7 @@ void ImportRun::startRecord() {
         return;
     const CompanyContext& company = session_.company;
     std::vector<RunRecorder::SettingsFile> settings{
-        {fs::path(company.companyDir) / std::string(kCompanySettingsFile), true}};
+        {xbase::pathFromUtf8(company.companyDir) / std::string(kCompanySettingsFile), true}};
     if (!options_.globalIni.empty())
         settings.push_back({options_.globalIni, false});
     record_ = std::make_unique<RunRecorder>(

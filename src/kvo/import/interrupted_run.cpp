@@ -8,6 +8,7 @@
 #include "kvo/settings/ini_file.h"
 #include "xbase/codepage/codepage.h"
 #include "xbase/error.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo {
 
@@ -133,7 +134,8 @@ InterruptedRun findInterruptedRun(xbase::FileSystem& fs, const fs::path& logFold
         const std::string stamp = name.substr(
             kSpoolPrefix.size(), name.size() - kSpoolPrefix.size() - kSpoolExtension.size());
         try {
-            if (const auto written = writeOut(fs, logs / name, stamp, companyFolder))
+            if (const auto written =
+                    writeOut(fs, logs / xbase::pathFromUtf8(name), stamp, companyFolder))
                 found.stamps.push_back(*written);
         } catch (const xbase::Error&) {
         }
@@ -145,7 +147,8 @@ InterruptedRun findInterruptedRun(xbase::FileSystem& fs, const fs::path& logFold
                 continue;
             try {
                 // An empty journal is one whose transaction was done: nothing goes back.
-                if (fs.open(folder / name, xbase::OpenMode::ReadOnly)->size() == 0)
+                if (fs.open(folder / xbase::pathFromUtf8(name), xbase::OpenMode::ReadOnly)
+                        ->size() == 0)
                     continue;
             } catch (const xbase::Error&) {
                 continue;

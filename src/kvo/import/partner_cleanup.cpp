@@ -6,6 +6,7 @@
 
 #include "kvo/import/step_transaction.h"
 #include "kvo/store/fields.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo {
 
@@ -85,12 +86,12 @@ void check_konv(ImportContext& ctx) {
     inOneTransaction({&popaTable}, [&] { deleted = deleteRepeatedPartners(ctx); });
     if (deleted > 0) {
         const auto file = ctx.data.folderOf(BookTable::Popa) / "POPA.DBF";
-        copyFile(ctx.fs, file, file.string() + "_KVO");
+        copyFile(ctx.fs, file, std::filesystem::path(file) += "_KVO");
     }
     const std::vector<std::uint32_t> repeated = repeatedPartnerEntries(konv);
     if (!repeated.empty()) {
         const auto file = ctx.data.companyDir() / "KVOKONV.DBF";
-        copyFile(ctx.fs, file, file.string() + "_KVO");
+        copyFile(ctx.fs, file, std::filesystem::path(file) += "_KVO");
     }
     inOneTransaction({&konv}, [&] {
         for (const std::uint32_t recno : repeated) {

@@ -7,6 +7,7 @@
 #include "kvo/settings/ini_file.h"
 #include "xbase/error.h"
 #include "xbase/index/indexed_table.h"
+#include "xbase/io/utf8_path.h"
 #include "xbase/journal/crc32.h"
 
 namespace kvo {
@@ -247,7 +248,7 @@ std::vector<RunRecord> findRunRecords(xbase::FileSystem& fs, const fs::path& fol
         if (!stampOf(name))
             continue;
         try {
-            out.push_back(readRunRecord(fs, folder / name));
+            out.push_back(readRunRecord(fs, folder / xbase::pathFromUtf8(name)));
         } catch (const xbase::Error&) {
         }
     }

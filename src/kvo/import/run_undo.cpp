@@ -15,6 +15,7 @@
 #include "xbase/codepage/codepage.h"
 #include "xbase/error.h"
 #include "xbase/index/indexed_table.h"
+#include "xbase/io/utf8_path.h"
 #include "xbase/journal/transaction.h"
 
 namespace kvo {
@@ -57,15 +58,15 @@ struct OpenTable {
 };
 
 std::string fileName(const std::string& path) {
-    return fs::path(path).filename().string();
+    return xbase::utf8Of(xbase::pathFromUtf8(path).filename());
 }
 
 std::string sameFolder(const std::string& dir) {
     std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::path(dir), ec);
+    fs::path p = fs::weakly_canonical(xbase::pathFromUtf8(dir), ec);
     if (ec)
-        p = fs::path(dir);
-    std::string s = p.lexically_normal().string();
+        p = xbase::pathFromUtf8(dir);
+    std::string s = xbase::utf8Of(p.lexically_normal());
     while (s.size() > 1 && (s.back() == '/' || s.back() == '\\'))
         s.pop_back();
     return s;
@@ -200,9 +201,9 @@ void Undo::openTables(const RunRecord& target) {
             request_.kind == IndexKind::Cdx ? xbase::LockFamily::Cdx : xbase::LockFamily::Nsx;
         OpenTable open;
         open.recorded = &rt;
-        open.indexed = xbase::IndexedTable::open(rt.path, options);
+        open.indexed = xbase::IndexedTable::open(xbase::pathFromUtf8(rt.path), options);
         open.indexed->closeIndexes();
-        open.indexed->openIndex(rt.index);
+        open.indexed->openIndex(xbase::pathFromUtf8(rt.index));
         open.t().setShowDeleted(true);
         tables_.emplace(w.table, std::move(open));
     }
@@ -340,7 +341,7 @@ void Undo::updateFullText(const Action& a) {
     if (code != "POPA" && code != "MATE")
         return;
     xbase::DbfTable& t = ot.t();
-    const fs::path file = fs::path(ot.recorded->path).parent_path() /
+    const fs::path file = xbase::pathFromUtf8(ot.recorded->path).parent_path() /
                           (std::string(code == "POPA" ? "popaindx" : "mateindx") + ".hsx");
     if (!fs_.find(file))
         return;
@@ -358,7 +359,7 @@ void Undo::restoreSettings(const RunRecord& target) {
     for (const RecordedSettings& s : target.settings) {
         if (!s.company)
             continue;  // the global file only remembers the last company chosen
-        IniFile file(fs_, s.path);
+        IniFile file(fs_, xbase::pathFromUtf8(s.path));
         for (const SettingChange& c : s.changes) {
             if (file.read(c.section, c.key) != c.after) {
                 log("Nastavitev " + c.key + " je bila po prenosu spremenjena in ostane, kot je.");

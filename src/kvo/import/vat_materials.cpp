@@ -9,6 +9,7 @@
 #include "kvo/settings/ini_file.h"
 #include "kvo/store/fields.h"
 #include "xbase/codepage/codepage.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo {
 
@@ -73,7 +74,7 @@ void rewordVatMaterials(ImportContext& ctx) {
         m.commit();
     });
     IniFile file(ctx.fs,
-                 std::filesystem::path(ctx.company.companyDir) / std::string(kCompanySettingsFile));
+                 xbase::pathFromUtf8(ctx.company.companyDir) / std::string(kCompanySettingsFile));
     file.writeBool(kSetupSection, "DDV2013", true);
     ctx.company.settings.set("DDV2013", true);
 }
@@ -102,8 +103,8 @@ VatMaterials::VatMaterials(ImportContext& ctx) : ctx_(ctx) {
 }
 
 void VatMaterials::storeRows() {
-    IniFile file(ctx_.fs, std::filesystem::path(ctx_.company.companyDir) /
-                              std::string(kCompanySettingsFile));
+    IniFile file(ctx_.fs,
+                 xbase::pathFromUtf8(ctx_.company.companyDir) / std::string(kCompanySettingsFile));
     // All rows in one save: a run stopped half-way through them would leave rows that a next
     // run takes as filled in.
     file.setAutoSave(false);

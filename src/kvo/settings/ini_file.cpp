@@ -6,6 +6,7 @@
 #include "kvo/settings/ini_values.h"
 #include "xbase/error.h"
 #include "xbase/io/case_blind.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo {
 
@@ -35,18 +36,18 @@ void removeLeftTemporaries(xbase::FileSystem& fs, const std::filesystem::path& p
     } catch (const xbase::Error&) {
         return;
     }
-    const std::string prefix = path.filename().string() + ".";
+    const std::string prefix = xbase::utf8Of(path.filename()) + ".";
     for (const std::string& name : names) {
         // "<file name>.<8 hex digits>.tmp", the name compared case-blind.
         if (name.size() != prefix.size() + 12 || name.substr(name.size() - 4) != ".tmp" ||
             !xbase::sameNameIgnoringCase(name.substr(0, prefix.size()), prefix))
             continue;
         try {
-            auto file = fs.open(folder / name, xbase::OpenMode::ReadWrite);
+            auto file = fs.open(folder / xbase::pathFromUtf8(name), xbase::OpenMode::ReadWrite);
             if (!file->tryLock(kTemporaryOwnerLock, 1, true))
                 continue;
             file.reset();
-            fs.remove(folder / name);
+            fs.remove(folder / xbase::pathFromUtf8(name));
         } catch (const xbase::Error&) {
         }
     }

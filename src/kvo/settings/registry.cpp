@@ -1,7 +1,5 @@
 #include "kvo/settings/registry.h"
 
-#include <cstdlib>
-
 #include "kvo/settings/ini_file.h"
 
 namespace kvo {
@@ -22,16 +20,6 @@ void MemoryRegistry::writeInt(std::string_view name, int value) {
 }
 
 FileRegistry::FileRegistry(std::filesystem::path file) : file_(std::move(file)) {}
-
-std::filesystem::path FileRegistry::defaultLocation() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-        return std::filesystem::path(xdg) / "kvo" / "registry.ini";
-    }
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return std::filesystem::path(home) / ".config" / "kvo" / "registry.ini";
-    }
-    return {};
-}
 
 std::optional<int> FileRegistry::readInt(std::string_view name) {
     try {

@@ -30,7 +30,8 @@ class MemoryRegistry : public Registry {
 };
 
 // Values in an INI file, section "Software\Orven\KVO" (by default in the user's configuration
-// folder: $XDG_CONFIG_HOME/kvo/registry.ini, else ~/.config/kvo/registry.ini).
+// folder: $XDG_CONFIG_HOME/kvo/registry.ini, else ~/.config/kvo/registry.ini; on Windows
+// %APPDATA%\KVO\registry.ini). The default location is empty when the environment names none.
 class FileRegistry : public Registry {
   public:
     explicit FileRegistry(std::filesystem::path file);

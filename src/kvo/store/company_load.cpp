@@ -6,6 +6,7 @@
 #include "kvo/settings/ini_file.h"
 #include "kvo/ui/ui.h"
 #include "xbase/codepage/codepage.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo {
 
@@ -18,14 +19,14 @@ char separatorOf(std::string_view dir) {
 }
 
 bool holds(xbase::FileSystem& fs, const std::string& dir, const char* file) {
-    return !dir.empty() && fs.find(fs::path(dir) / file).has_value();
+    return !dir.empty() && fs.find(xbase::pathFromUtf8(dir) / file).has_value();
 }
 
 // Seeks "9999" on the first tag of a company table and returns the field's padded value.
 std::optional<std::string> specialRecordField(xbase::FileSystem& fs, const std::string& dir,
                                               const char* table, const std::string& index,
                                               IndexKind kind, const char* field) {
-    auto t = openBookTable(fs, fs::path(dir) / table, index, kind);
+    auto t = openBookTable(fs, xbase::pathFromUtf8(dir) / table, index, kind);
     if (!t->table().seek("9999"))
         return std::nullopt;
     const int pos = t->table().fieldPos(field);
@@ -40,7 +41,8 @@ void fillTransactionTypes(xbase::FileSystem& fs, CompanyContext& ctx) {
     types.append({std::string(), std::string("Privzeta vrsta prometa"), std::string()});
     if (!holds(fs, ctx.vstrDir, "vstr.dbf"))
         return;
-    auto vstr = openBookTable(fs, fs::path(ctx.vstrDir) / "vstr.dbf", "vstrindx", ctx.indexKind);
+    auto vstr =
+        openBookTable(fs, xbase::pathFromUtf8(ctx.vstrDir) / "vstr.dbf", "vstrindx", ctx.indexKind);
     xbase::DbfTable& t = vstr->table();
     // Tables with VSTRVARI hold the organisation variant in the key; older ones do not.
     const std::string prefix =
@@ -136,12 +138,15 @@ bool loadCompany(Environment& env, CompanyContext& ctx, DataModule& dm, Ui& ui, 
     ctx.zipName = derivedZipName(folder);
     ctx.settings = CompanySettings(ctx.zipName, today.year());
 
-    dm.setCompany(env.dataRoot, ctx.companyDir, ctx.indexKind);
-    IniFile settingsFile(fs, fs::path(ctx.companyDir) / std::string(kCompanySettingsFile));
+    dm.setCompany(xbase::pathFromUtf8(env.dataRoot), xbase::pathFromUtf8(ctx.companyDir),
+                  ctx.indexKind);
+    IniFile settingsFile(fs,
+                         xbase::pathFromUtf8(ctx.companyDir) / std::string(kCompanySettingsFile));
     const bool existed = fs.find(settingsFile.path()).has_value();
     if (!existed)
         ctx.settings.createFile(settingsFile);
-    dm.conversion().openAndLoadCaches(ctx.companyDir, ctx.indexKind, dm.caches());
+    dm.conversion().openAndLoadCaches(xbase::pathFromUtf8(ctx.companyDir), ctx.indexKind,
+                                      dm.caches());
     if (existed)
         ctx.settings.load(settingsFile);
     ctx.newCompanyFile = !existed;

@@ -1,20 +1,28 @@
 #include "zip_fixtures.h"
 
-#include <stdlib.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+
+#include "xbase/io/utf8_path.h"
 
 namespace kvo::test {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kvo-acq-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        const auto candidate = std::filesystem::temp_directory_path() /
+                               ("kvo-acq-" + std::to_string(random() % 1000000000u));
+        // Made only when no other folder has the name: the folder is this test's alone.
+        if (std::filesystem::create_directory(candidate))
+            path_ = candidate;
+    }
+    if (path_.empty())
         throw std::runtime_error("cannot create a temporary folder");
-    path_ = pattern;
 }
 
 TempDir::~TempDir() {
@@ -25,7 +33,7 @@ TempDir::~TempDir() {
 void writeZipWithLibzip(const std::filesystem::path& zipPath, const std::vector<ZipItem>& items,
                         const std::string& password) {
     int code = 0;
-    zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* za = zip_open(xbase::utf8Of(zipPath).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (za == nullptr)
         throw std::runtime_error("zip_open failed for " + zipPath.string());
     for (const ZipItem& item : items) {
@@ -48,18 +56,6 @@ void writeZipWithLibzip(const std::filesystem::path& zipPath, const std::vector<
         zip_discard(za);
         throw std::runtime_error("zip_close failed: " + error);
     }
-}
-
-void writeZipWithInfoZip(const std::filesystem::path& zip, const std::filesystem::path& folder,
-                         const std::vector<std::string>& files, const std::string& password,
-                         bool store) {
-    std::string command = "cd '" + folder.string() + "' && zip -q -X " +
-                          (store ? std::string("-0 ") : std::string()) + "-P '" + password + "' '" +
-                          zip.string() + "'";
-    for (const std::string& f : files)
-        command += " '" + f + "'";
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("zip failed: " + command);
 }
 
 std::string readFile(const std::filesystem::path& file) {

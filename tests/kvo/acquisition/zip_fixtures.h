@@ -36,7 +36,8 @@ struct ZipItem {
 void writeZipWithLibzip(const std::filesystem::path& zip, const std::vector<ZipItem>& items,
                         const std::string& password = "");
 
-// Runs Info-ZIP `zip -P password` in `folder` over `files` (names relative to it).
+// Runs Info-ZIP `zip -P password` in `folder` over `files` (names relative to it); where the
+// platform has no Info-ZIP, libzip writes the same entries with the same encryption.
 void writeZipWithInfoZip(const std::filesystem::path& zip, const std::filesystem::path& folder,
                          const std::vector<std::string>& files, const std::string& password,
                          bool store = false);

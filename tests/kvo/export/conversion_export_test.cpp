@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
 #include "books/package_archive.h"
+#include "xbase/io/process.h"
 
 namespace kvo {
 namespace {
@@ -19,7 +18,7 @@ class ConversionExportTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("kvo-export-" + std::to_string(::getpid()) + "-" +
+              ("kvo-export-" + std::to_string(xbase::process::id()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);

@@ -5,8 +5,6 @@
 #include "kvo/import/import_run.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <map>
 
@@ -18,6 +16,7 @@
 #include "kvo/settings/ini_file.h"
 #include "kvo/store/company_load.h"
 #include "kvo/ui/scripted_ui.h"
+#include "xbase/io/process.h"
 
 namespace kvo {
 namespace {
@@ -47,7 +46,8 @@ class ImportRunTest : public ::testing::Test {
     void SetUp() override {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        root = fs::temp_directory_path() / ("kvo-run-" + name + "-" + std::to_string(::getpid()));
+        root = fs::temp_directory_path() /
+               ("kvo-run-" + name + "-" + std::to_string(xbase::process::id()));
         fs::remove_all(root);
         fs::create_directories(root / "tmp");
         fs::create_directories(root / "logs");

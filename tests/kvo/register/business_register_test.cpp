@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -12,6 +10,7 @@
 #include "kvo/register/register_entry.h"
 #include "kvo/ui/scripted_ui.h"
 #include "xbase/codepage/codepage.h"
+#include "xbase/io/process.h"
 
 namespace kvo {
 namespace {
@@ -23,7 +22,7 @@ class BusinessRegisterTest : public ::testing::Test {
     void SetUp() override {
         // One folder per test and process: ctest runs the tests of this file side by side.
         dir = fs::temp_directory_path() /
-              ("kvo-register-" + std::to_string(::getpid()) + "-" +
+              ("kvo-register-" + std::to_string(xbase::process::id()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "books/books_builder.h"
 #include "kvo/store/data_module.h"
+#include "xbase/io/process.h"
 
 namespace kvo {
 namespace {
@@ -20,7 +19,7 @@ class PartnerFinderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         root = fs::temp_directory_path() /
-               ("kvo-finder-" + std::to_string(::getpid()) + "-" +
+               ("kvo-finder-" + std::to_string(xbase::process::id()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         const auto company = books::buildDataRoot(root, {{}}).front();

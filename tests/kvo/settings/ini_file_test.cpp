@@ -1,7 +1,5 @@
 #include "kvo/settings/ini_file.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include "xbase/error.h"
 #include "xbase/io/fault_file_system.h"
 #include "xbase/io/memory_file_system.h"
+#include "xbase/io/process.h"
 
 namespace kvo {
 namespace {
@@ -123,7 +122,7 @@ TEST_F(IniFileTest, UnstorableNameIsAnErrorNamingTheFile) {
 // Writes that fail or stop halfway leave the old file whole and no temporary file behind.
 TEST(IniFileOnDisk, FailedWriteLeavesTheOldFileAndNoLeftovers) {
     const std::filesystem::path dir = std::filesystem::path(KVO_BINARY_DIR) / "test-tmp" /
-                                      ("ini-file-" + std::to_string(::getpid()));
+                                      ("ini-file-" + std::to_string(xbase::process::id()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::filesystem::path path = dir / "kvoini.dbf";

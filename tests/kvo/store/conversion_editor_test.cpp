@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
+#include "../../support/child_process.h"
 #include "books/books_builder.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo {
 namespace {
@@ -34,11 +35,11 @@ class ConversionEditorTest : public ::testing::TestWithParam<const char*> {
     // The tool checks every tag of the conversion table's index against its records.
     void verifyIndex() {
         const std::string ext = company.kind == IndexKind::Cdx ? "cdx" : "nsx";
-        const std::string tool = std::string(KVO_BINARY_DIR) + "/src/xbase/tool/xbase-tool";
-        const std::string command =
-            "'" + tool + "' verify '" + (company.folder / "kvokonv.dbf").string() + "' --index '" +
-            (company.folder / ("kvokonv." + ext)).string() + "' --kind " + ext + " > /dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_EQ(
+            test::runProgram(test::buildProgram(KVO_BINARY_DIR, "src/xbase/tool/xbase-tool"),
+                             {"verify", xbase::utf8Of(company.folder / "kvokonv.dbf"), "--index",
+                              xbase::utf8Of(company.folder / ("kvokonv." + ext)), "--kind", ext}),
+            0);
     }
 
     static std::vector<std::string> pairs(const std::vector<ConversionRow>& rows) {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
+
+#include "xbase/io/process.h"
 
 namespace kvo {
 namespace {
@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 class PostingChecksTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("kvo-posting-checks-" + std::to_string(::getpid()));
+        dir = fs::temp_directory_path() /
+              ("kvo-posting-checks-" + std::to_string(xbase::process::id()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         xbase::DbfOptions options;
