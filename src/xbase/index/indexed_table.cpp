@@ -78,15 +78,18 @@ IndexedTable::~IndexedTable() {
         } catch (...) {
         }
     }
-    // Whatever is still attached goes now: no listener may outlive its file.
-    table_->discardChange();
-    for (auto& f : files_)
-        detach(*f);
-    if (hidden_)
-        detach(*hidden_);
-    try {
-        table_->setOrder(nullptr);
-    } catch (...) {
+    // Whatever is still attached goes now: neither a listener nor the order may outlive its
+    // file.
+    if (!files_.empty() || hidden_) {
+        table_->discardChange();
+        try {
+            table_->setOrder(nullptr);
+        } catch (...) {
+        }
+        for (auto& f : files_)
+            detach(*f);
+        if (hidden_)
+            detach(*hidden_);
     }
 }
 

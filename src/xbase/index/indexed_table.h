@@ -55,7 +55,10 @@ class IndexedTable : private RecordSource, public Transactional {
     static std::unique_ptr<IndexedTable> open(const std::filesystem::path& path,
                                               const DbfOptions& options = {},
                                               const IndexedTableOptions& indexOptions = {});
-    // Closes every index file (errors swallowed; call closeAllIndexes() first to see them).
+    // Closes every index file (errors swallowed; call closeAllIndexes() first to see them). A
+    // change the table still holds is posted through the indexes, or dropped when that fails: it
+    // is never written without its keys. Going while a transaction is active rolls the
+    // transaction back first (Transaction::memberGone).
     ~IndexedTable() override;
 
     DbfTable& table() { return *table_; }

@@ -76,7 +76,7 @@ TEST_P(ToolWriters, TwoWritersOnTheSameRecordsBothFinish) {
         dir_.write(writer + ".jsonl", ops);
     }
     const std::string options =
-        " --index " + index() + " --kind " + kind() + " --batch 12 --durable process --wait 60000";
+        " --index " + index() + " --kind " + kind() + " --batch 12 --durable process --wait 20000";
     RunningTool a = dir_.start("apply DELI.DBF A.jsonl" + options, "a");
     RunningTool b = dir_.start("apply DELI.DBF B.jsonl" + options, "b");
     const ToolRun ranA = a.wait();
