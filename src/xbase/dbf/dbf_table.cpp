@@ -7,6 +7,7 @@
 
 #include "xbase/error.h"
 #include "xbase/io/bytes.h"
+#include "xbase/io/utf8_path.h"
 #include "xbase/journal/recovery.h"
 
 namespace xbase {
@@ -54,7 +55,7 @@ DbfTable::DbfTable(std::unique_ptr<File> file, const DbfOptions& options, FileSy
             throw Error(path_, "the table is encrypted and no password was given");
         cipher_.emplace(options_.password);
     }
-    alias_ = upperAscii(std::filesystem::path(path_).stem().string());
+    alias_ = upperAscii(pathFromUtf8(path_).stem().string());
     for (const auto& f : header_.fields) {
         if (!writableType(f.type))
             writable_ = false;
@@ -88,7 +89,7 @@ void DbfTable::attachMemo() {
         }
         return;
     }
-    const auto wanted = memoPathFor(path_, *kind);
+    const auto wanted = memoPathFor(pathFromUtf8(path_), *kind);
     const auto found = fs_.find(wanted);
     if (!found)
         throw Error(wanted.string(), "memo file not found");

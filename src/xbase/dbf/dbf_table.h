@@ -33,6 +33,7 @@
 #include "xbase/dbf/field_lookup.h"
 #include "xbase/dbf/record_cipher.h"
 #include "xbase/file.h"
+#include "xbase/io/utf8_path.h"
 #include "xbase/journal/transactional.h"
 #include "xbase/lock/lock_policy.h"
 #include "xbase/lock/table_locks.h"
@@ -224,7 +225,7 @@ class DbfTable final : public FieldLayout, public RecordView, public Transaction
     void removeListener(RecordWriteListener* listener);
 
     // ---- transactions (journal/transaction.h) ----------------------------------------------
-    std::filesystem::path transactionPath() const override { return path_; }
+    std::filesystem::path transactionPath() const override { return pathFromUtf8(path_); }
     FileSystem& transactionFileSystem() override { return fs_; }
     Files transactionFiles() override;
     // Posts a pending change and writes buffered appends and the header; locks stay.

@@ -6,6 +6,7 @@
 
 #include "xbase/error.h"
 #include "xbase/io/case_blind.h"
+#include "xbase/io/utf8_path.h"
 #include "xbase/journal/transaction.h"
 
 namespace xbase {
@@ -69,7 +70,7 @@ std::unique_ptr<IndexedTable> IndexedTable::open(const std::filesystem::path& pa
 }
 
 std::filesystem::path IndexedTable::structuralPath() const {
-    std::filesystem::path path = table_->path();
+    std::filesystem::path path = pathFromUtf8(table_->path());
     const std::string tableExt = path.extension().string();
     const std::string ext(indexExtension(kind_));
     // The index takes the case of the table's extension: POPA.DBF -> POPA.CDX, popa.dbf ->
@@ -81,7 +82,7 @@ std::filesystem::path IndexedTable::structuralPath() const {
 std::filesystem::path IndexedTable::besideTable(const std::filesystem::path& path) const {
     std::filesystem::path full = path;
     if (full.is_relative()) {
-        full = std::filesystem::path(table_->path()).parent_path() / full;
+        full = pathFromUtf8(table_->path()).parent_path() / full;
     }
     if (!full.has_extension()) {
         full += std::string(indexExtension(kind_));

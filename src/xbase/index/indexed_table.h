@@ -36,6 +36,7 @@
 #include "xbase/dbf/dbf_table.h"
 #include "xbase/index/expr_key_maker.h"
 #include "xbase/index/index_file.h"
+#include "xbase/io/utf8_path.h"
 
 namespace xbase {
 
@@ -113,7 +114,7 @@ class IndexedTable : private RecordSource, public Transactional {
     // ---- transactions (journal/transaction.h) ----------------------------------------------
     // Outside a transaction, createTag and pack run in one of their own, so a crash or a
     // progress callback that throws leaves the table and its indexes as they were.
-    std::filesystem::path transactionPath() const override { return table_->path(); }
+    std::filesystem::path transactionPath() const override { return pathFromUtf8(table_->path()); }
     FileSystem& transactionFileSystem() override { return fs_; }
     Files transactionFiles() override;
     void flushForTransaction() override;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "xbase/io/utf8_path.h"
+
 namespace xbase {
 
 namespace {
@@ -69,7 +71,7 @@ std::optional<std::filesystem::path> resolveCaseBlind(const std::filesystem::pat
         }
         if (!best)
             return std::nullopt;
-        current /= *best;
+        current /= pathFromUtf8(*best);
     }
     return current;
 }

@@ -4,6 +4,7 @@
 
 #include "xbase/error.h"
 #include "xbase/io/case_blind.h"
+#include "xbase/io/utf8_path.h"
 #include "xbase/journal/journal_records.h"
 
 namespace xbase {
@@ -97,7 +98,7 @@ std::string relativeName(const std::filesystem::path& folder, const std::filesys
 }
 
 std::filesystem::path resolveName(const std::filesystem::path& folder, const std::string& name) {
-    const std::filesystem::path path(name);
+    const std::filesystem::path path = pathFromUtf8(name);
     return path.is_absolute() ? path : (folder / path).lexically_normal();
 }
 
@@ -140,12 +141,12 @@ void recoverJournals(FileSystem& fs, const std::filesystem::path& tablePath) {
         if (n.size() > prefix.size() + extension.size() &&
             sameNameIgnoringCase(n.substr(0, prefix.size()), prefix) &&
             sameNameIgnoringCase(n.substr(n.size() - extension.size()), extension)) {
-            journal::recover(fs, folder / name);
+            journal::recover(fs, folder / pathFromUtf8(name));
         } else if (n.size() > prefix.size() + extension.size() + kUnborn.size() &&
                    sameNameIgnoringCase(n.substr(0, prefix.size()), prefix) &&
                    sameNameIgnoringCase(n.substr(n.size() - extension.size() - kUnborn.size()),
                                         std::string(extension) + std::string(kUnborn))) {
-            removeUnborn(fs, folder / name);
+            removeUnborn(fs, folder / pathFromUtf8(name));
         }
     }
 }

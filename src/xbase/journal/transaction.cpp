@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "xbase/error.h"
+#include "xbase/io/utf8_path.h"
 #include "xbase/journal/journal_records.h"
 #include "xbase/journal/recovery.h"
 
@@ -38,14 +39,14 @@ std::string randomId() {
 }
 
 std::filesystem::path withId(const std::filesystem::path& table, const std::string& id) {
-    return table.string() + "-" + id + std::string(journal::kJournalExtension);
+    return pathFromUtf8(utf8Of(table) + "-" + id + std::string(journal::kJournalExtension));
 }
 
 // Creates `path` holding `bytes`, locked by its owner, in one step for anybody who lists the
 // folder: written under a name recovery never looks at, then renamed into place.
 std::unique_ptr<File> createOwned(FileSystem& fs, const std::filesystem::path& path,
                                   const std::string& bytes, bool durable) {
-    const std::filesystem::path temporary = path.string() + ".new";
+    const std::filesystem::path temporary = pathFromUtf8(utf8Of(path) + ".new");
     // Another program's recovery removes a ".new" file that nobody holds, and may come upon ours
     // between its creation and our lock. It holds the lock while it removes the file, so once we
     // hold the lock the file is ours for good if it still has its name; else we start again.
@@ -191,9 +192,9 @@ void Transaction::writeJournal() {
     // other programs may change it meanwhile.
     for (auto& e : files_) {
         if (e.number < 0 && e.overlay->touched()) {
-            buffer += journal::encodeFile(
-                {journal::relativeName(folder, e.path), e.overlay->originalSize(), e.created},
-                salt_);
+            buffer += journal::encodeFile({journal::relativeName(folder, pathFromUtf8(e.path)),
+                                           e.overlay->originalSize(), e.created},
+                                          salt_);
             e.number = described_++;
         }
     }
@@ -364,8 +365,8 @@ void Transaction::rollback() {
     }
     for (const auto& e : files_) {
         try {
-            if (e.created && fs_.find(e.path))
-                fs_.remove(e.path);
+            if (e.created && fs_.find(pathFromUtf8(e.path)))
+                fs_.remove(pathFromUtf8(e.path));
         } catch (...) {
         }
     }
