@@ -1,4 +1,5 @@
 #include "batch/answers.h"
+#include "xbase/io/utf8_path.h"
 
 #include <fstream>
 #include <optional>
@@ -81,7 +82,7 @@ ScriptedUi::StatementAnswer statementsOk(std::istringstream& words, const std::s
 void loadAnswers(const std::filesystem::path& file, ScriptedUi& ui) {
     std::ifstream in(file);
     if (!in)
-        throw AnswersError(file.string() + ": cannot be read");
+        throw AnswersError(xbase::utf8Of(file) + ": cannot be read");
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r')
@@ -90,7 +91,7 @@ void loadAnswers(const std::filesystem::path& file, ScriptedUi& ui) {
         std::string kind;
         if (!(words >> kind) || kind[0] == '#')
             continue;
-        const std::string where = file.string() + ":" + std::to_string(number);
+        const std::string where = xbase::utf8Of(file) + ":" + std::to_string(number);
         std::string value;
         words >> value;
         if (kind == "selection" && value == "ok") {

@@ -6,6 +6,7 @@
 #include "kvo/app/routines.h"
 #include "kvo/startup/program_start.h"
 #include "kvo/store/company_load.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo::batch {
 
@@ -14,7 +15,7 @@ void startSession(BatchSession& session, const Options& options,
     StartupSources sources{[](const char* name) { return envvar(name); }, programFolder, tempdir()};
     std::filesystem::path globalIni;
     if (const auto ini = options.value("global-ini"))
-        globalIni = *ini;
+        globalIni = xbase::pathFromUtf8(*ini);
     startProgram(
         {session.core, session.global, session.businessRegister, session.registry, session.ui},
         sources, globalIni);

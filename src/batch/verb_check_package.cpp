@@ -30,7 +30,8 @@ bool loadCompanyReadOnly(BatchSession& session, xbase::Date today) {
         IniFile(xbase::pathFromUtf8(ctx.companyDir) / std::string(kCompanySettingsFile)));
     ctx.zipName = ctx.settings.text("imezipa");
     ctx.sourceDir = ctx.settings.text("izvor");
-    session.data.setCompany(session.env.dataRoot, ctx.companyDir, ctx.indexKind);
+    session.data.setCompany(xbase::pathFromUtf8(session.env.dataRoot),
+                            xbase::pathFromUtf8(ctx.companyDir), ctx.indexKind);
     ctx.firma = session.data.getfirmadata();
     session.data.closeAllTables();
     if (ctx.firma.taxNumber.empty()) {

@@ -57,7 +57,7 @@ int importCompany(BatchSession& session, const Options& options, std::ostream& o
         ctx.settings.set("FTPprenos", false);
     }
     if (const auto answers = options.value("answers"))
-        loadAnswers(*answers, session.ui);
+        loadAnswers(xbase::pathFromUtf8(*answers), session.ui);
     if (const auto location = options.value("location"))
         answerLocation(session, *location);
 

@@ -7,6 +7,7 @@
 #include "kvo/import/run_undo.h"
 #include "kvo/store/company_load.h"
 #include "xbase/codepage/codepage.h"
+#include "xbase/io/utf8_path.h"
 
 namespace kvo::batch {
 
@@ -16,12 +17,12 @@ int undoTransfer(BatchSession& session, const Options& options, std::ostream& ou
     const std::string separator = root.find('\\') != std::string::npos ? "\\" : "/";
     UndoRequest request;
     request.companyDir = root + name + separator;
-    if (name.empty() || !xbase::FileSystem::native().find(root + name)) {
+    if (name.empty() || !xbase::FileSystem::native().find(xbase::pathFromUtf8(root + name))) {
         out << "Ne najdem podjetja " << name << " v " << root << ".\n";
         return 2;
     }
     request.kind = indexKindOf(request.companyDir);
-    request.logFolder = options.value("log-dir").value_or(".");
+    request.logFolder = xbase::pathFromUtf8(options.value("log-dir").value_or("."));
     request.run = options.verbArgument;
     request.stamp = logStamp(xbase::Date::today(), trenutnicas());
     const UndoResult result = undoRun(xbase::FileSystem::native(), request);

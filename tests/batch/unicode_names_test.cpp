@@ -73,14 +73,17 @@ TEST_P(UnicodeNamesTest, KvoBatchTakesTheNamesFromItsCommandLine) {
         << output;
     EXPECT_NE(output.find(std::string("\n") + folder() + "\n"), std::string::npos) << output;
 
-    EXPECT_LE(runProgram({"--company", folder(), "--area", xbase::utf8Of(root / "area"), "--zip",
-                          xbase::utf8Of(zip), "--global-ini", xbase::utf8Of(root / "KVO.dbf"),
-                          "--log-dir", xbase::utf8Of(logs)},
-                         output),
+    EXPECT_LE(runProgram(
+                  {"--company", folder(), "--area", xbase::utf8Of(root / "area"), "--zip",
+                   xbase::utf8Of(zip), "--global-ini", xbase::utf8Of(root / "KVO.dbf"), "--log-dir",
+                   xbase::utf8Of(logs), "--answers", writeAnswers("selection ok to=240002\n")},
+                  output),
               1)
         << output;
-    EXPECT_NE(output.find("Dodan račun številka 240003\n"), std::string::npos) << output;
-    EXPECT_EQ(table("RACN.DBF").size(), 3u);
+    // The answers file (under the same folder) stopped the selection at the second invoice.
+    EXPECT_NE(output.find("Dodan račun številka 240002\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Dodan račun številka 240003"), std::string::npos) << output;
+    EXPECT_EQ(table("RACN.DBF").size(), 2u);
     int written = 0;
     for (const auto& e : fs::directory_iterator(logs))
         written += xbase::utf8Of(e.path().filename()).rfind("PRENOS_", 0) == 0;

@@ -1,5 +1,7 @@
 #include "kvo/acquisition/curl_easy.h"
 
+#include "xbase/io/utf8_path.h"
+
 namespace kvo {
 namespace {
 
@@ -37,8 +39,9 @@ void CurlEasy::setTls(const std::filesystem::path& caFile) {
     set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_0));
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
+    // libcurl takes file names as UTF-8 text (and copies them).
     if (!caFile.empty())
-        set(CURLOPT_CAINFO, caFile.c_str());
+        set(CURLOPT_CAINFO, xbase::utf8Of(caFile).c_str());
 }
 
 void CurlEasy::setSink(std::function<bool(const char*, std::size_t)> sink) {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "xbase/io/utf8_path.h"
+
 namespace kvo {
 namespace {
 
@@ -42,7 +44,7 @@ std::optional<EntryPath> safeEntryPath(std::string_view name) {
             continue;
         if (part == "..")
             return std::nullopt;
-        out.relative /= std::string(part);
+        out.relative /= xbase::pathFromUtf8(part);
     }
     if (out.relative.empty())
         return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "xbase/io/utf8_path.h"
+
 namespace kvo {
 
 namespace {
@@ -30,7 +32,7 @@ GlobalSettings GlobalSettings::load(const IniFile& file) {
     s.prenosHttps = file.readString("Setup", "PrenosHttps");
     s.prenosHttp = file.readString("Setup", "PrenosHttp");
     s.dsServisa = file.readString("Setup", "DSServisa");
-    s.caDatoteka = file.readString("Setup", "CaDatoteka");
+    s.caDatoteka = xbase::pathFromUtf8(file.readString("Setup", "CaDatoteka"));
     s.najvecjiVnos = readNumber<std::uint64_t>(file, "NajvecjiVnos", s.najvecjiVnos);
     s.tirenaGeslo = file.readString("Setup", "TirenaGeslo");
     s.nadgradnja = file.readString("Setup", "Nadgradnja");

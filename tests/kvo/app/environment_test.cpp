@@ -41,7 +41,9 @@ TEST(EnvironmentTest, StartupTakesTheFirstAreaAndTheSavedPosition) {
         registry, ui);
     EXPECT_EQ(env.dataRoot, normaliseArea(root.string()));
     EXPECT_EQ(areaEntries(env.areaList).size(), 2u);
-    EXPECT_TRUE(fs::equivalent(resolvePath(env.dataRoot), root));  // whatever the case on disk
+    // Whatever the case on disk. The root's text ends in a separator, which the runtime's
+    // equivalence test on Windows does not take for the folder itself: "." names it.
+    EXPECT_TRUE(fs::equivalent(resolvePath(env.dataRoot) / ".", root));
     EXPECT_TRUE(ui.messages().empty());
     EXPECT_EQ(env.globalIni, fs::path("/opt/kvo/KVO.dbf"));
     EXPECT_EQ(env.tirenaDir, "/reg/");

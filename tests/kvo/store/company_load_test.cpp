@@ -50,7 +50,8 @@ TEST(PreselectLastUsedTest, TakesSkupnoAndUserdirWhenTheyAreListed) {
         EXPECT_EQ(env.companyList.back(), kSkupnoEntry);
         if (c.company) {
             EXPECT_EQ(ctx.companyName, c.company);
-            EXPECT_EQ(ctx.companyDir, c.dataRoot + c.company + "/");
+            // The separator the data root uses.
+            EXPECT_EQ(ctx.companyDir, c.dataRoot + c.company + c.dataRoot.back());
         } else {
             EXPECT_TRUE(ctx.companyName.empty());
         }
@@ -111,7 +112,7 @@ TEST_F(CompanyLoadTest, SelectionReadsTypeVariantAndTransactionTypes) {
     options.facts.orgVariant = "0003";
     const auto company = build(options);
     selectCompany(env, "ABC24._P", ctx);
-    EXPECT_EQ(ctx.companyDir, env.dataRoot + "ABC24._P/");
+    EXPECT_EQ(ctx.companyDir, env.dataRoot + "ABC24._P" + env.dataRoot.back());
     EXPECT_EQ(ctx.popaDir, ctx.companyDir);
     EXPECT_EQ(ctx.typeCode, "O");
     EXPECT_EQ(ctx.orgVariant, "0003");
