@@ -215,7 +215,7 @@ void Transaction::writeJournal() {
     // other programs may change it meanwhile.
     for (auto& e : files_) {
         if (e.number < 0 && e.overlay->touched()) {
-            buffer += journal::encodeFile({journal::relativeName(folder, pathFromUtf8(e.path)),
+            buffer += journal::encodeFile({journal::relativeName(folder, e.path),
                                            e.overlay->originalSize(), e.created},
                                           salt_);
             e.number = described_++;
@@ -388,8 +388,8 @@ void Transaction::rollback() {
     }
     for (const auto& e : files_) {
         try {
-            if (e.created && fs_.find(pathFromUtf8(e.path)))
-                fs_.remove(pathFromUtf8(e.path));
+            if (e.created && fs_.find(e.path))
+                fs_.remove(e.path);
         } catch (...) {
         }
     }
