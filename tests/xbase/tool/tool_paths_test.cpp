@@ -29,7 +29,9 @@ class ToolPaths : public ::testing::Test {
                   0);
     }
 
-    ToolRun tool(const std::string& arguments) { return dir_.run(arguments); }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
 
     // Runs xbase-tool with `arguments` in the test's folder.
     ProgramRun tool(const std::vector<std::string>& arguments) {
