@@ -215,9 +215,9 @@ void Transaction::writeJournal() {
     // other programs may change it meanwhile.
     for (auto& e : files_) {
         if (e.number < 0 && e.overlay->touched()) {
-            buffer += journal::encodeFile({journal::relativeName(folder, e.path),
-                                           e.overlay->originalSize(), e.created},
-                                          salt_);
+            buffer += journal::encodeFile(
+                {journal::relativeName(folder, e.path), e.overlay->originalSize(), e.created},
+                salt_);
             e.number = described_++;
         }
     }
