@@ -1,9 +1,7 @@
 // Damaged archives through the package check and unpack: whatever the bytes, no crash, no hang,
 // and no file anywhere but below the unpack folder.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 
 #include "kvo/acquisition/package_unpacker.h"
 #include "kvo/ui/scripted_ui.h"
+#include "xbase/io/process.h"
 
 namespace {
 
@@ -19,10 +18,11 @@ namespace fs = std::filesystem;
 // One sandbox per process: the archive, the unpack folder and room for anything that escapes.
 const fs::path& sandbox() {
     static const fs::path dir = [] {
-        std::string pattern = (fs::temp_directory_path() / "kvo-fuzz-archive-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            abort();
-        return fs::path(pattern);
+        const fs::path made = fs::temp_directory_path() /
+                              ("kvo-fuzz-archive-" + std::to_string(xbase::process::id()));
+        fs::remove_all(made);
+        fs::create_directories(made);
+        return made;
     }();
     return dir;
 }
