@@ -1,8 +1,8 @@
 // Damaged archives through the package check and unpack: whatever the bytes, no crash, no hang,
 // and no file anywhere but below the unpack folder.
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
